@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "Platform/Simulation/SimulatedPlatform.h"
+#include "support/TempRoot.h"
+
+namespace
+{
+class SimulatedPlatformTest : public ::testing::Test
+{
+protected:
+    SimulatedPlatformTest() : m_platform(m_root.Path()) { Platform::Install(&m_platform); }
+    ~SimulatedPlatformTest() override { Platform::Install(nullptr); }
+
+    std::string Mtab() const { return TempRoot::ReadText(m_root / "/etc/mtab"); }
+
+    TempRoot m_root;
+    SimulatedPlatform m_platform;
+};
+
+TEST_F(SimulatedPlatformTest, PathsStayUnderTheRoot)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"/etc/mtab", "/etc/mtab"},
+        {"/sys/class/gpio//export", "/sys/class/gpio/export"},
+        {"/mnt/./sd", "/mnt/sd"},
+        {"/../../etc/passwd", "/etc/passwd"},
+        {"/var/log/../../../../tmp/x", "/tmp/x"},
+        {"/", ""},
+    };
+    for (const auto& [board, underRoot] : cases)
+    {
+        EXPECT_EQ(m_root.Path() + underRoot, Platform::Path(board)) << board;
+    }
+}
+
+TEST_F(SimulatedPlatformTest, FileCallsWorkOnTheRootedTree)
+{
+    const int fd = Platform::Get().Open("/var/log/vetra/data/probe", O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+    EXPECT_EQ(3, Platform::Get().Write(fd, "abc", 3));
+    EXPECT_EQ(0, Platform::Get().Close(fd));
+    EXPECT_EQ("abc", TempRoot::ReadText(m_root / "/var/log/vetra/data/probe"));
+    struct stat info;
+    EXPECT_EQ(0, Platform::Get().Stat("/var/log/vetra/data/probe", &info));
+    EXPECT_EQ(3, info.st_size);
+}
+
+TEST_F(SimulatedPlatformTest, MountAndUnmountEditTheMountTable)
+{
+    TempRoot::WriteText(m_root / "/dev/mmcblk0p1", "");
+    ASSERT_EQ(0, Platform::Get().MakeDirectory("/mnt/sd-card", 0755));
+    ASSERT_EQ(0, Platform::Get().Mount("/dev/mmcblk0p1", "/mnt/sd-card", "vfat", 0, nullptr));
+    EXPECT_EQ("/dev/mmcblk0p1 /mnt/sd-card vfat rw,relatime 0 0\n", Mtab());
+
+    errno = 0;
+    EXPECT_EQ(-1, Platform::Get().Mount("/dev/mmcblk0p1", "/mnt/sd-card", "vfat", 0, nullptr));
+    EXPECT_EQ(EBUSY, errno);
+
+    ASSERT_EQ(0, Platform::Get().Unmount("/mnt/sd-card"));
+    EXPECT_EQ("", Mtab());
+    errno = 0;
+    EXPECT_EQ(-1, Platform::Get().Unmount("/mnt/sd-card"));
+    EXPECT_EQ(EINVAL, errno);
+}
+
+TEST_F(SimulatedPlatformTest, MountNeedsTheDeviceNodeAndTheMountPoint)
+{
+    ASSERT_EQ(0, Platform::Get().MakeDirectory("/mnt/sd-card", 0755));
+    errno = 0;
+    EXPECT_EQ(-1, Platform::Get().Mount("/dev/mmcblk0p1", "/mnt/sd-card", "vfat", 0, nullptr));
+    EXPECT_EQ(ENOENT, errno);
+    TempRoot::WriteText(m_root / "/dev/mmcblk0p1", "");
+    errno = 0;
+    EXPECT_EQ(-1, Platform::Get().Mount("/dev/mmcblk0p1", "/mnt/missing", "vfat", 0, nullptr));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ("", Mtab());
+}
+}  // namespace
