@@ -10,3 +10,14 @@ if(_san)
   target_compile_options(analyzer_sanitizers INTERFACE ${_san})
   target_link_options(analyzer_sanitizers INTERFACE ${_san})
 endif()
+
+# Fuzz build (clang): every library is instrumented for coverage; the fuzz programs link libFuzzer.
+option(ANALYZER_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(ANALYZER_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ANALYZER_FUZZ needs clang: CC=clang CXX=clang++")
+  endif()
+  target_compile_options(analyzer_sanitizers INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(analyzer_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()

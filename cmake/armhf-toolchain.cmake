@@ -9,4 +9,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# The test programs run against the armhf multiarch runtime (libc6:armhf, libstdc++6:armhf in
+# /lib/arm-linux-gnueabihf). Pointing qemu at the cross toolchain's own sysroot instead mixes its older
+# ld.so with the multiarch libc that the armhf library packages pull in, and every threaded program
+# crashes at start.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)

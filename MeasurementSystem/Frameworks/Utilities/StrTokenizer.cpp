@@ -12,7 +12,11 @@ StrTokenizer::StrTokenizer(const StdString& text, char delimiter)
 
 void StrTokenizer::Tokenize(const StdString& text, const StdString& delimiter)
 {
-    if (text.IsEmpty() || delimiter.IsEmpty())
+    // Assignment keeps the text up to its first NUL, so a delimiter of NULs is an empty one: decide on
+    // what will be stored, or the search below would never advance.
+    StdString effective;
+    effective = delimiter;
+    if (text.IsEmpty() || effective.IsEmpty())
     {
         // No delimiter: the whole text is one more token; no text: nothing changes.
         if (!text.IsEmpty())
@@ -21,7 +25,7 @@ void StrTokenizer::Tokenize(const StdString& text, const StdString& delimiter)
         }
         return;
     }
-    m_delimiter = delimiter;
+    m_delimiter = effective;
     m_tokens.clear();
     size_t start = 0;
     size_t pos = text.find(m_delimiter, start);

@@ -47,6 +47,9 @@ TEST(StrTokenizer, EmptyTextOrDelimiterKeepsTheEarlierList)
     t.Tokenize("c~d", "");
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c~d"}), Tokens(t));
     EXPECT_EQ("a~b~c~d", t.Join(0, 2));  // the stored delimiter stays "~"
+    // A delimiter that starts with NUL is empty once stored: the text is one token, not an endless split.
+    t.Tokenize("e\x02f", StdString(std::string("\0\x02", 2)));
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c~d", "e\x02f"}), Tokens(t));
     StrTokenizer empty;
     EXPECT_TRUE(empty.IsEmpty());
 }
