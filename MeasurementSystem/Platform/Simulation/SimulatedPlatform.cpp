@@ -81,6 +81,7 @@ SimulatedPlatform::SimulatedPlatform(const std::string& root) : m_root(root)
         MakeTree(m_root + folder);
     }
     std::ofstream touch(m_root + "/etc/mtab", std::ios::app);
+    BuildDevices();
 }
 
 std::string SimulatedPlatform::MapPath(const std::string& absolutePath) const
@@ -173,4 +174,21 @@ int SimulatedPlatform::Unmount(const std::string& target)
         return -1;
     }
     return 0;
+}
+
+int SimulatedPlatform::Stat(const std::string& path, struct stat* info)
+{
+    if (m_instrument->IsMissing(BoardPath(path)))
+    {
+        errno = ENOENT;
+        return -1;
+    }
+    const int result = LinuxPlatform::Stat(path, info);
+    const std::string mapped = MapPath(path);
+    const std::string cards = MapPath("/dev/mmcblk");
+    if (result == 0 && S_ISREG(info->st_mode) && mapped.compare(0, cards.size(), cards) == 0)
+    {
+        info->st_mode = (info->st_mode & ~static_cast<mode_t>(S_IFMT)) | S_IFBLK;
+    }
+    return result;
 }

@@ -1,0 +1,269 @@
+#include "Drivers/GPIO.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+
+#include "Drivers/SysfsFile.h"
+#include "Platform/Platform.h"
+
+namespace
+{
+const char* const kGpioFolder = "/sys/class/gpio/";
+const char* const kEdgeNames[] = {"none", "rising", "falling", "both"};
+
+// Lines owned by live objects of this process. An object that found its line already exported must
+// not release it while the owner still drives it (a running pump, a lit LED).
+class ClaimedLines
+{
+public:
+    void Claim(int number)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_numbers.insert(number);
+    }
+    void Release(int number)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_numbers.erase(number);
+    }
+    bool IsClaimed(int number)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_numbers.count(number) != 0;
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<int> m_numbers;
+};
+
+ClaimedLines& Claims()
+{
+    static ClaimedLines claims;
+    return claims;
+}
+
+bool PinInRange(int port, int pin)
+{
+    return port >= 0 && pin >= 0 && pin < 32;
+}
+}  // namespace
+
+GPIO::GPIO(int port, int pin) : m_pin(pin), m_port(port)
+{
+    if (!PinInRange(port, pin))
+    {
+        PrintDriverMessage(stdout, "wrong gpio pin");
+        m_rejected = true;
+        return;
+    }
+    m_valid = Export();
+    if (m_valid)
+    {
+        m_valid = Configure(0, 0);
+    }
+}
+
+GPIO::GPIO(int port, int pin, int direction, int edge) : m_pin(pin), m_port(port)
+{
+    if (!PinInRange(port, pin))
+    {
+        PrintDriverMessage(stderr, "wrong gpio pin");
+        m_rejected = true;
+        return;
+    }
+    m_valid = Export();
+    if (m_valid)
+    {
+        m_valid = Configure(direction, edge);
+    }
+}
+
+GPIO::~GPIO()
+{
+    if (m_rejected || (!m_claimed && Claims().IsClaimed(Number())))
+    {
+        return;
+    }
+    m_valid = Unexport();
+}
+
+StdString GPIO::GetPath() const
+{
+    StdString path(kGpioFolder);
+    path += "pio";
+    path += static_cast<char>('A' + m_port);
+    path += std::to_string(m_pin);
+    return path;
+}
+
+bool GPIO::IsExported() const
+{
+    return SysfsFile::DirectoryExists(GetPath());
+}
+
+bool GPIO::Export()
+{
+    if (IsExported())
+    {
+        PrintDriverMessage(stderr, "already used\n");
+        return false;
+    }
+    if (SysfsFile::Write(StdString(kGpioFolder) + "export", std::to_string(Number())) != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to lock a gpio");
+        return false;
+    }
+    m_claimed = true;
+    Claims().Claim(Number());
+    return true;
+}
+
+bool GPIO::Unexport()
+{
+    if (m_claimed)
+    {
+        m_claimed = false;
+        Claims().Release(Number());
+    }
+    if (!IsExported())
+    {
+        PrintDriverMessage(stderr, "not used yet\n");
+        return false;
+    }
+    if (SysfsFile::Write(StdString(kGpioFolder) + "unexport", std::to_string(Number())) != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to release a gpio");
+        return false;
+    }
+    return true;
+}
+
+bool GPIO::CheckLocked() const
+{
+    if (!IsExported())
+    {
+        PrintDriverMessage(stderr, "not locked yet\n");
+        return false;
+    }
+    return true;
+}
+
+bool GPIO::SetDirection(int direction)
+{
+    if (!CheckLocked())
+    {
+        return false;
+    }
+    if (SysfsFile::Write(GetPath() + "/direction", direction == 1 ? "out" : "in") != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to set the gpio mode");
+        return false;
+    }
+    m_direction = direction;
+    return true;
+}
+
+bool GPIO::SetEdge(int edge)
+{
+    if (!CheckLocked())
+    {
+        return false;
+    }
+    const char* name = edge >= 0 && edge <= 3 ? kEdgeNames[edge] : kEdgeNames[0];
+    if (SysfsFile::Write(GetPath() + "/edge", name) != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to set the gpio trigger");
+        return false;
+    }
+    m_edge = edge;
+    return true;
+}
+
+bool GPIO::Configure(int direction, int edge)
+{
+    if (!SetDirection(direction))
+    {
+        return false;
+    }
+    // Plain inputs and outputs never interrupt.
+    return SetEdge(direction == 0 || direction == 1 ? 0 : edge);
+}
+
+int GPIO::GetValue()
+{
+    if (!CheckLocked())
+    {
+        return 3;
+    }
+    StdString word;
+    if (!SysfsFile::ReadWord(GetPath() + "/value", word))
+    {
+        return 0;
+    }
+    return word == "1" ? 1 : 0;
+}
+
+bool GPIO::SetValue(int value)
+{
+    if (m_direction != 1)
+    {
+        return false;
+    }
+    if (!CheckLocked())
+    {
+        return false;
+    }
+    if (SysfsFile::Write(GetPath() + "/value", value == 1 ? "1" : "0") != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to set the gpio value");
+        return false;
+    }
+    return true;
+}
+
+int GPIO::WaitForEdge(int timeoutMs)
+{
+    if (m_direction == 0 || m_direction == 1)
+    {
+        return GetValue();
+    }
+    if (!CheckLocked())
+    {
+        return 3;
+    }
+    Platform& platform = Platform::Get();
+    const int fd = platform.Open(GetPath() + "/value", O_RDONLY);
+    if (fd < 0)
+    {
+        return 3;
+    }
+    char level[2];
+    // Reading the value clears an edge that is already pending.
+    platform.Seek(fd, 0, SEEK_SET);
+    platform.Read(fd, level, sizeof(level));
+
+    int result;
+    struct pollfd watch = {fd, POLLPRI, 0};
+    const int polled = platform.Poll(&watch, 1, timeoutMs);
+    if (polled <= 0)
+    {
+        result = 2;
+    }
+    else if ((watch.revents & POLLPRI) != 0)
+    {
+        platform.Seek(fd, 0, SEEK_SET);
+        const ssize_t n = platform.Read(fd, level, sizeof(level));
+        result = n <= 0 ? 3 : (level[0] == '0' ? 0 : 1);
+    }
+    else
+    {
+        result = 3;
+    }
+    platform.Close(fd);
+    return result;
+}

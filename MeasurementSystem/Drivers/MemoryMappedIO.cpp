@@ -1,0 +1,164 @@
+#include "Drivers/MemoryMappedIO.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include "Drivers/SysfsFile.h"
+#include "Frameworks/Messaging/MessageController.h"
+#include "Platform/Platform.h"
+
+namespace
+{
+const char* const kMemoryDevice = "/dev/mem";
+const uint32_t kPageSize = 4096;
+
+enum PortRegister
+{
+    PinDataStatus,
+    ClearOutputData,
+    SetOutputData,
+    OutputStatus,
+};
+
+// Banks A-D at 0xFFFFF400 + 0x200 * bank.
+const uint32_t kPortRegisters[4][4] = {
+    {0xFFFFF43C, 0xFFFFF63C, 0xFFFFF83C, 0xFFFFFA3C},
+    {0xFFFFF434, 0xFFFFF634, 0xFFFFF834, 0xFFFFFA34},
+    {0xFFFFF430, 0xFFFFF630, 0xFFFFF830, 0xFFFFFA30},
+    {0xFFFFF418, 0xFFFFF618, 0xFFFFF818, 0xFFFFFA18},
+};
+
+// Only the four banks of the table exist: any other bank would map an arbitrary address.
+bool ValidLine(int bank, int pin)
+{
+    return bank >= 0 && bank < 4 && pin >= 0 && pin < 32;
+}
+
+void LogError(const char* text)
+{
+    MessageController::LogMessage(text, ERROR_LOG_LEVEL, Controller::MeasurementEngine);
+}
+
+// Reads the bit of one register; 3 on any error (logged).
+int ReadBit(PortRegister row, int bank, int pin)
+{
+    if (!ValidLine(bank, pin))
+    {
+        LogError("MemoryMappedIO - Invalid GPIO pin");
+        return 3;
+    }
+    MemoryMappedIO memory;
+    if (!memory.Open())
+    {
+        LogError("MemoryMappedIO - 'Open' error");
+        return 3;
+    }
+    uint32_t word = 0;
+    const bool read = memory.Read(kPortRegisters[row][bank], word);
+    memory.Close();
+    if (!read)
+    {
+        LogError("MemoryMappedIO - 'Read' error");
+        return 3;
+    }
+    return (word & (1u << pin)) != 0 ? 1 : 0;
+}
+}  // namespace
+
+MemoryMappedIO::~MemoryMappedIO()
+{
+    Close();
+}
+
+bool MemoryMappedIO::Open()
+{
+    Close();
+    m_fd = Platform::Get().Open(kMemoryDevice, O_RDWR | O_SYNC);
+    if (m_fd < 0)
+    {
+        PrintDriverMessage(stderr, "open mem dev failed\n");
+        return false;
+    }
+    return true;
+}
+
+bool MemoryMappedIO::Read(uint32_t address, uint32_t& word)
+{
+    if (m_fd < 0)
+    {
+        return false;
+    }
+    Platform& platform = Platform::Get();
+    void* page = platform.Map(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
+                              static_cast<off_t>(address & ~(kPageSize - 1)));
+    if (page == MAP_FAILED)
+    {
+        PrintDriverMessage(stderr, "mmap failed\n");
+        return false;
+    }
+    const uint32_t offset = address & (kPageSize - 1) & ~3u;
+    word = *reinterpret_cast<volatile uint32_t*>(static_cast<char*>(page) + offset);
+    platform.Unmap(page, kPageSize);
+    return true;
+}
+
+bool MemoryMappedIO::Write(uint32_t address, uint32_t word)
+{
+    if (m_fd < 0)
+    {
+        return false;
+    }
+    Platform& platform = Platform::Get();
+    void* page = platform.Map(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
+                              static_cast<off_t>(address & ~(kPageSize - 1)));
+    if (page == MAP_FAILED)
+    {
+        PrintDriverMessage(stderr, "mmap failed\n");
+        return false;
+    }
+    const uint32_t offset = address & (kPageSize - 1) & ~3u;
+    *reinterpret_cast<volatile uint32_t*>(static_cast<char*>(page) + offset) = word;
+    platform.Unmap(page, kPageSize);
+    return true;
+}
+
+void MemoryMappedIO::Close()
+{
+    if (m_fd >= 0)
+    {
+        Platform::Get().Close(m_fd);
+        m_fd = -1;
+    }
+}
+
+int ReadPin(int bank, int pin)
+{
+    return ReadBit(PinDataStatus, bank, pin);
+}
+
+bool WritePin(int bank, int pin, int value)
+{
+    if (!ValidLine(bank, pin))
+    {
+        LogError("MemoryMappedIO - Invalid GPIO pin");
+        return false;
+    }
+    MemoryMappedIO memory;
+    if (!memory.Open())
+    {
+        LogError("MemoryMappedIO - 'Open' error");
+        return false;
+    }
+    const bool written = memory.Write(kPortRegisters[value != 0 ? SetOutputData : ClearOutputData][bank], 1u << pin);
+    memory.Close();
+    if (!written)
+    {
+        LogError("MemoryMappedIO - 'Write' error");
+    }
+    return written;
+}
+
+bool ReadPinIsOutput(int bank, int pin)
+{
+    return ReadBit(OutputStatus, bank, pin) == 1;
+}

@@ -1,0 +1,248 @@
+#include "Drivers/PWM.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "Drivers/SysfsFile.h"
+
+namespace
+{
+const char* const kChipFolder = "/sys/class/pwm/pwmchip0/";
+
+// Channels owned by live objects of this process; see the same guard in GPIO.
+class ClaimedChannels
+{
+public:
+    void Claim(int channel)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_channels.insert(channel);
+    }
+    void Release(int channel)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_channels.erase(channel);
+    }
+    bool IsClaimed(int channel)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_channels.count(channel) != 0;
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<int> m_channels;
+};
+
+ClaimedChannels& Claims()
+{
+    static ClaimedChannels claims;
+    return claims;
+}
+
+StdString ChannelCharacter(uint8_t channel)
+{
+    return StdString(static_cast<char>('0' + channel));
+}
+}  // namespace
+
+PWM::PWM(uint8_t channel)
+{
+    if (channel >= GetNpwm())
+    {
+        PrintDriverMessage(stderr, "wrong pwm channel");
+        m_rejected = true;
+        return;
+    }
+    m_channel = channel;
+    m_valid = Export();
+}
+
+PWM::PWM(uint8_t channel, float frequency, float dutyCycle)
+{
+    if (channel >= GetNpwm())
+    {
+        PrintDriverMessage(stderr, "wrong pwm channel");
+        m_rejected = true;
+        return;
+    }
+    m_channel = channel;
+    StoreFrequency(frequency);
+    StoreDutyCycle(dutyCycle);
+    m_valid = Export();
+    if (m_valid)
+    {
+        m_valid = Configure(frequency, dutyCycle);
+    }
+}
+
+PWM::~PWM()
+{
+    if (m_rejected || (!m_claimed && Claims().IsClaimed(m_channel)))
+    {
+        return;
+    }
+    if (Enable(false))
+    {
+        Unexport();
+    }
+    else if (m_claimed)
+    {
+        // Left exported, but no longer ours.
+        m_claimed = false;
+        Claims().Release(m_channel);
+    }
+}
+
+unsigned PWM::GetNpwm()
+{
+    StdString word;
+    if (!SysfsFile::ReadWord(StdString(kChipFolder) + "npwm", word))
+    {
+        return 0;
+    }
+    return static_cast<unsigned>(std::strtoul(word.c_str(), nullptr, 10));
+}
+
+StdString PWM::GetPath() const
+{
+    return StdString(kChipFolder) + "pwm" + ChannelCharacter(m_channel);
+}
+
+bool PWM::IsExported() const
+{
+    return SysfsFile::DirectoryExists(GetPath());
+}
+
+bool PWM::Export()
+{
+    if (IsExported())
+    {
+        PrintDriverMessage(stderr, "already used\n");
+        return false;
+    }
+    if (SysfsFile::Write(StdString(kChipFolder) + "export", ChannelCharacter(m_channel)) != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to lock a pwm");
+        return false;
+    }
+    m_claimed = true;
+    Claims().Claim(m_channel);
+    return true;
+}
+
+bool PWM::Unexport()
+{
+    if (m_claimed)
+    {
+        m_claimed = false;
+        Claims().Release(m_channel);
+    }
+    if (!IsExported())
+    {
+        PrintDriverMessage(stderr, "not used yet\n");
+        return false;
+    }
+    if (SysfsFile::Write(StdString(kChipFolder) + "unexport", ChannelCharacter(m_channel)) != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to release a pwm");
+        return false;
+    }
+    return true;
+}
+
+bool PWM::Enable(bool on)
+{
+    if (!IsExported())
+    {
+        PrintDriverMessage(stdout, "not locked yet\n");
+        return false;
+    }
+    if (SysfsFile::Write(GetPath() + "/enable", on ? "1" : "0") != SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to enable a pwm");
+        return false;
+    }
+    return true;
+}
+
+bool PWM::IsEnabled()
+{
+    if (!IsExported())
+    {
+        PrintDriverMessage(stderr, "not locked yet\n");
+        return false;
+    }
+    StdString word;
+    if (!SysfsFile::ReadWord(GetPath() + "/enable", word))
+    {
+        return true;
+    }
+    return word == "1";
+}
+
+bool PWM::Configure(float frequency, float dutyCycle)
+{
+    bool ready = true;
+    if (!IsExported())
+    {
+        PrintDriverMessage(stderr, "not locked yet\n");
+        ready = false;
+    }
+    else if (IsEnabled() && !Enable(false))
+    {
+        ready = false;
+    }
+    if (!ready)
+    {
+        PrintDriverMessage(stderr, "unable to set pwm frequency");
+        return false;
+    }
+    StoreFrequency(frequency);
+    StoreDutyCycle(dutyCycle);
+
+    // The duty cycle goes to 0 first so that a shorter period is never below it. The kernel refuses
+    // even that while the channel has no period yet (a fresh export); the writes below still decide.
+    if (SysfsFile::Write(GetPath() + "/duty_cycle", "0") == SysfsFile::OpenFailed)
+    {
+        PrintDriverMessage(stderr, "unable to reset pwm duty cycle");
+        return false;
+    }
+    const float period = 1e9f / m_frequency;
+    if (SysfsFile::Write(GetPath() + "/period", std::to_string(static_cast<unsigned long long>(period))) !=
+        SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to set pwm frequency");
+        return false;
+    }
+    const float duty = m_dutyCycle * period / 100.0f;
+    if (SysfsFile::Write(GetPath() + "/duty_cycle", std::to_string(static_cast<unsigned long long>(duty))) !=
+        SysfsFile::Done)
+    {
+        PrintDriverMessage(stderr, "unable to set pwm duty cycle");
+        return false;
+    }
+    return Enable(true);
+}
+
+bool PWM::SetFrequency(float frequency)
+{
+    return Configure(frequency, m_dutyCycle);
+}
+
+bool PWM::SetDutyCycle(float dutyCycle)
+{
+    return Configure(m_frequency, dutyCycle);
+}
+
+void PWM::StoreFrequency(float frequency)
+{
+    // Written so that NaN ends at the lower bound.
+    m_frequency = frequency > 1e8f ? 1e8f : (frequency >= 1.0f ? frequency : 1.0f);
+}
+
+void PWM::StoreDutyCycle(float dutyCycle)
+{
+    m_dutyCycle = dutyCycle > 100.0f ? 100.0f : (dutyCycle >= 0.0f ? dutyCycle : 0.0f);
+}

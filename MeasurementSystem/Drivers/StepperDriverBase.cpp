@@ -1,0 +1,201 @@
+#include "Drivers/StepperDriverBase.h"
+
+#include <semaphore.h>
+
+#include <cerrno>
+
+#include "Drivers/Delay.h"
+#include "Drivers/SysfsFile.h"
+
+#ifndef STEPPER_INITIAL_DIRECTION_LEVEL
+#error "STEPPER_INITIAL_DIRECTION_LEVEL must be set by the build (0 analyzer, 1 cycletool)"
+#endif
+
+namespace
+{
+const int kChannels = 4;
+
+// One lock per PWM channel for the whole process. Semaphores rather than mutexes: the lock is taken
+// in Start and may be released by another thread (a driver deleted by the owner of the cycle).
+class ChannelLocks
+{
+public:
+    ChannelLocks()
+    {
+        for (sem_t& lock : m_locks)
+        {
+            sem_init(&lock, 0, 1);
+        }
+    }
+    sem_t& operator[](int channel) { return m_locks[channel]; }
+
+private:
+    sem_t m_locks[kChannels];
+};
+
+ChannelLocks& Locks()
+{
+    static ChannelLocks locks;
+    return locks;
+}
+}  // namespace
+
+int StepperDriverBase::InitialDirectionLevel()
+{
+    return STEPPER_INITIAL_DIRECTION_LEVEL;
+}
+
+StepperDriverBase::StepperDriverBase(int pwmChannel)
+{
+    if (pwmChannel < 0 || pwmChannel >= kChannels)
+    {
+        PrintDriverMessage(stdout, "StepperDriverBase: Invalid PWM channel\n");
+        m_valid = false;
+        return;
+    }
+    m_pwmChannel = static_cast<uint8_t>(pwmChannel);
+}
+
+StepperDriverBase::~StepperDriverBase()
+{
+    delete m_pwm;
+    delete m_enableLine;
+    delete m_directionLine;
+    // A driver deleted while it runs must not leave its channel locked for the next one.
+    UnlockChannel();
+}
+
+void StepperDriverBase::Init(int enablePort, int enablePin, int directionPort, int directionPin)
+{
+    if (!m_valid)
+    {
+        return;
+    }
+    delete m_directionLine;
+    m_directionLine = new GPIO(directionPort, directionPin);
+    if (!m_directionLine->Configure(1, 0) || !m_directionLine->SetValue(InitialDirectionLevel()))
+    {
+        PrintDriverMessage(stdout, "StepperDriverBase: Setting up direction GPIO pin failed\n");
+        m_valid = false;
+        return;
+    }
+    InitEnable(enablePort, enablePin);
+}
+
+void StepperDriverBase::InitEnable(int port, int pin)
+{
+    if (!m_valid)
+    {
+        return;
+    }
+    delete m_enableLine;
+    m_enableLine = new GPIO(port, pin);
+    if (!m_enableLine->Configure(1, 0) || !m_enableLine->SetValue(1))
+    {
+        PrintDriverMessage(stdout, "StepperDriverBase: Setting up enable GPIO pin failed\n");
+        m_valid = false;
+        return;
+    }
+    delete m_pwm;
+    m_pwm = new PWM(m_pwmChannel);
+}
+
+bool StepperDriverBase::ChipEnable()
+{
+    return m_enableLine != nullptr && m_enableLine->SetValue(0);
+}
+
+bool StepperDriverBase::LockChannel()
+{
+    if (m_holdsChannel.load())
+    {
+        return true;
+    }
+    while (sem_wait(&Locks()[m_pwmChannel]) != 0)
+    {
+        if (errno != EINTR)
+        {
+            return false;
+        }
+    }
+    m_holdsChannel.store(true);
+    return true;
+}
+
+bool StepperDriverBase::UnlockChannel()
+{
+    if (!m_holdsChannel.exchange(false))
+    {
+        return true;
+    }
+    return sem_post(&Locks()[m_pwmChannel]) == 0;
+}
+
+bool StepperDriverBase::Start(float dutyCycle, float frequency)
+{
+    if (!m_valid)
+    {
+        return false;
+    }
+    if (!(frequency >= 1.0f && frequency <= 1e8f) || !(dutyCycle > 0.0f && dutyCycle <= 100.0f))
+    {
+        PrintDriverMessage(stdout, "Invalid PWM frequency or duty cycle in StepperDriver::Start\n");
+        return false;
+    }
+    // Waits while another driver runs this channel.
+    if (!LockChannel())
+    {
+        PrintDriverMessage(stdout, "Stepper Driver: PWM mutex lock failed\n");
+        return false;
+    }
+    const bool chipEnabled = ChipEnable();
+    const bool pwmRunning = m_pwm != nullptr && m_pwm->Configure(frequency, dutyCycle);
+    if (chipEnabled && pwmRunning)
+    {
+        return true;
+    }
+    PrintDriverMessage(stdout, "Stepper Driver: PWM enable or chip enable failed\n");
+    Stop();
+    return false;
+}
+
+bool StepperDriverBase::Stop()
+{
+    if (!m_valid)
+    {
+        return false;
+    }
+    bool result = true;
+    const bool pwmOff = m_pwm != nullptr && m_pwm->Enable(false);
+    const bool chipOff = m_enableLine != nullptr && m_enableLine->SetValue(1);
+    if (!pwmOff || !chipOff)
+    {
+        PrintDriverMessage(stdout, "Stepper Driver: PWM disable or chip disable failed\n");
+        result = false;
+    }
+    if (!UnlockChannel())
+    {
+        PrintDriverMessage(stdout, "Stepper Driver: PWM mutex unlock failed\n");
+        result = false;
+    }
+    return result;
+}
+
+bool StepperDriverBase::RunTimed(float dutyCycle, float frequency, unsigned int ms, bool busy)
+{
+    if (ms == 0)
+    {
+        return true;
+    }
+    if (!Start(dutyCycle, frequency))
+    {
+        return false;
+    }
+    Delay(ms, busy);
+    return Stop();
+}
+
+bool StepperDriverBase::Run(float dutyCycle, float frequency, unsigned int ms, bool busy)
+{
+    return RunTimed(dutyCycle, frequency, ms, busy);
+}

@@ -1,0 +1,191 @@
+#include <fcntl.h>
+
+#include <chrono>
+#include <memory>
+
+#include "Drivers/GPIO.h"
+#include "Drivers/InstrumentFixture.h"
+
+namespace
+{
+using GPIOTest = InstrumentFixture;
+
+// What another process would do: export a line behind the driver's back.
+void ExportByHand(int number)
+{
+    const int fd = Platform::Get().Open("/sys/class/gpio/export", O_WRONLY);
+    const std::string text = std::to_string(number);
+    ASSERT_EQ(static_cast<ssize_t>(text.size()), Platform::Get().Write(fd, text.data(), text.size()));
+    Platform::Get().Close(fd);
+}
+
+void WriteByHand(const std::string& path, const std::string& text)
+{
+    const int fd = Platform::Get().Open(path, O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(text.size()), Platform::Get().Write(fd, text.data(), text.size()));
+    Platform::Get().Close(fd);
+}
+
+TEST_F(GPIOTest, LineIsExportedAsAnInputAndReleasedWithTheObject)
+{
+    Console console;
+    {
+        GPIO line(1, 18);
+        EXPECT_TRUE(line.IsValid());
+        EXPECT_EQ("/sys/class/gpio/pioB18", line.GetPath());
+        EXPECT_EQ("in\n", Read("/sys/class/gpio/pioB18/direction"));
+        EXPECT_EQ("none\n", Read("/sys/class/gpio/pioB18/edge"));
+    }
+    EXPECT_FALSE(Exists("/sys/class/gpio/pioB18"));
+    EXPECT_EQ((std::vector<std::string>{"gpio export PB18", "gpio PB18 direction in", "gpio PB18 edge none",
+                                        "gpio unexport PB18"}),
+              JournalMatching("gpio"));
+    EXPECT_EQ("", console.Out() + console.Err());
+}
+
+TEST_F(GPIOTest, OutputDrivesTheLineAndAnInputRefusesValues)
+{
+    GPIO line(0, 2);
+    ASSERT_TRUE(line.Configure(1, 3));
+    EXPECT_EQ(0, line.GetEdge()) << "outputs never interrupt";
+    EXPECT_TRUE(line.SetValue(1));
+    EXPECT_EQ(1, Model().PinLevel(2));
+    EXPECT_EQ(1, line.GetValue());
+    EXPECT_TRUE(line.SetValue(7)) << "anything but 1 drives low";
+    EXPECT_EQ(0, Model().PinLevel(2));
+
+    ASSERT_TRUE(line.Configure(0, 3));
+    EXPECT_EQ("none\n", Read("/sys/class/gpio/pioA2/edge"));
+    EXPECT_EQ(0, line.GetEdge());
+    const size_t mark = Journal().size();
+    EXPECT_FALSE(line.SetValue(1));
+    EXPECT_TRUE(JournalSince(mark).empty()) << "an input line is not written";
+}
+
+TEST_F(GPIOTest, ValueTheKernelRefusesIsAFailure)
+{
+    GPIO line(0, 7);
+    ASSERT_TRUE(line.Configure(1, 0));
+    WriteByHand("/sys/class/gpio/pioA7/direction", "in");
+    Console console;
+    EXPECT_FALSE(line.SetValue(1));
+    EXPECT_EQ("unable to set the gpio value", console.Err());
+}
+
+TEST_F(GPIOTest, LineAlreadyExportedByAnotherProcessIsNotUsedButCleanedUp)
+{
+    ExportByHand(2);
+    Console console;
+    {
+        GPIO line(0, 2);
+        EXPECT_FALSE(line.IsValid());
+    }
+    EXPECT_EQ("already used\n", console.Err());
+    EXPECT_FALSE(Exists("/sys/class/gpio/pioA2")) << "the stale export is released";
+}
+
+TEST_F(GPIOTest, SecondObjectOnALineLeavesTheOwnersLineAlone)
+{
+    GPIO owner(3, 16);
+    ASSERT_TRUE(owner.Configure(1, 0));
+    ASSERT_TRUE(owner.SetValue(1));
+    Console console;
+    {
+        GPIO second(3, 16);
+        EXPECT_FALSE(second.IsValid());
+    }
+    EXPECT_EQ("already used\n", console.Err());
+    EXPECT_TRUE(Exists("/sys/class/gpio/pioD16"));
+    EXPECT_EQ(1, Model().PinLevel(3 * 32 + 16)) << "the lamp LED stays lit";
+    EXPECT_TRUE(owner.SetValue(0));
+}
+
+TEST_F(GPIOTest, PinOutOfRangeTouchesNoLine)
+{
+    Console console;
+    {
+        GPIO line(0, 32);
+        EXPECT_FALSE(line.IsValid());
+        GPIO output(1, 40, 1, 0);
+        EXPECT_FALSE(output.IsValid());
+    }
+    EXPECT_EQ("wrong gpio pin", console.Out());
+    EXPECT_EQ("wrong gpio pin", console.Err());
+    EXPECT_TRUE(JournalMatching("gpio").empty());
+}
+
+TEST_F(GPIOTest, OperationsOnALineReleasedElsewhereSayNotLockedYet)
+{
+    Console console;
+    {
+        GPIO line(0, 7);
+        WriteByHand("/sys/class/gpio/unexport", "7");
+        EXPECT_FALSE(line.SetDirection(1));
+        EXPECT_FALSE(line.SetEdge(3));
+        EXPECT_EQ(3, line.GetValue());
+        EXPECT_FALSE(line.Configure(0, 0));
+    }
+    EXPECT_EQ("not locked yet\nnot locked yet\nnot locked yet\nnot locked yet\nnot used yet\n", console.Err());
+}
+
+TEST_F(GPIOTest, BankBeyondTheControllerIsRefusedByTheKernel)
+{
+    Console console;
+    {
+        GPIO line(4, 0);
+        EXPECT_FALSE(line.IsValid());
+    }
+    EXPECT_EQ("unable to lock a gpio" "not used yet\n", console.Err());
+}
+
+TEST_F(GPIOTest, WaitForEdgeOnPlainLinesReturnsTheLevelAtOnce)
+{
+    GPIO input(0, 9);
+    GPIO output(0, 10);
+    ASSERT_TRUE(output.Configure(1, 0));
+    ASSERT_TRUE(output.SetValue(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, input.WaitForEdge(5000));
+    EXPECT_EQ(1, output.WaitForEdge(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST_F(GPIOTest, WaitForEdgeTimesOutWithoutLeavingADescriptor)
+{
+    GPIO sensor(1, 18);
+    ASSERT_TRUE(sensor.Configure(2, 3));
+    const int descriptors = OpenDescriptors();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(2, sensor.WaitForEdge(150));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(descriptors, OpenDescriptors());
+}
+
+TEST_F(GPIOTest, WaitForEdgeReturnsTheLevelAfterTheFlagPasses)
+{
+    GPIO sensor(1, 18);
+    ASSERT_TRUE(sensor.Configure(2, 3));
+    // Turn the pump by hand: 1600 Hz is 360 degrees per second, the flag lies at 180-200 degrees.
+    GPIO enable(0, 2);
+    GPIO limit(0, 4);
+    ASSERT_TRUE(enable.Configure(1, 0) && enable.SetValue(0));
+    ASSERT_TRUE(limit.Configure(1, 0) && limit.SetValue(1));
+    WriteByHand("/sys/class/pwm/pwmchip0/export", "1");
+    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/period", "625000");
+    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "312500");
+    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "1");
+    ASSERT_TRUE(Model().PumpRunning());
+
+    // The pump turns on while the waiting thread wakes up: the angles are bounded from below, and
+    // from above only by a generous half turn.
+    EXPECT_EQ(0, sensor.WaitForEdge(5000)) << "onto the flag";
+    EXPECT_GE(Model().PumpAngle(), 180.0);
+    EXPECT_LT(Model().PumpAngle(), 360.0);
+    EXPECT_EQ(1, sensor.WaitForEdge(5000)) << "off the flag";
+    EXPECT_GE(Model().PumpAngle(), 200.0);
+    EXPECT_LT(Model().PumpAngle(), 380.0);
+    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "0");
+    WriteByHand("/sys/class/pwm/pwmchip0/unexport", "1");
+}
+}  // namespace

@@ -1,0 +1,135 @@
+#include <fcntl.h>
+
+#include "Drivers/InstrumentFixture.h"
+#include "Drivers/PWM.h"
+
+namespace
+{
+using PWMTest = InstrumentFixture;
+
+struct Setting
+{
+    float frequency;
+    float duty;
+    const char* period;
+    const char* dutyCycle;
+};
+
+TEST_F(PWMTest, ConfigureWritesPeriodAndDutyInNanoseconds)
+{
+    const Setting settings[] = {
+        {1000.0f, 50.0f, "1000000", "500000"},  {1600.0f, 50.0f, "625000", "312500"},
+        {640.0f, 50.0f, "1562500", "781250"},   {1000.0f, 102.5f, "1000000", "1000000"},
+        {1000.0f, -2.5f, "1000000", "0"},       {0.5f, 50.0f, "1000000000", "500000000"},
+    };
+    for (const Setting& setting : settings)
+    {
+        SCOPED_TRACE(std::to_string(setting.frequency) + " Hz " + std::to_string(setting.duty) + " %");
+        PWM channel(1);
+        ASSERT_TRUE(channel.Configure(setting.frequency, setting.duty));
+        EXPECT_EQ(std::string(setting.period) + "\n", Read("/sys/class/pwm/pwmchip0/pwm1/period"));
+        EXPECT_EQ(std::string(setting.dutyCycle) + "\n", Read("/sys/class/pwm/pwmchip0/pwm1/duty_cycle"));
+        EXPECT_EQ("1\n", Read("/sys/class/pwm/pwmchip0/pwm1/enable"));
+    }
+}
+
+TEST_F(PWMTest, ReconfiguringDisablesZeroesTheDutyAndEnablesLast)
+{
+    PWM channel(0, 1000.0f, 50.0f);
+    ASSERT_TRUE(channel.IsValid());
+    const size_t mark = Journal().size();
+    ASSERT_TRUE(channel.SetDutyCycle(25.0f));
+    EXPECT_EQ((std::vector<std::string>{"pwm 0 enable 0", "pwm 0 duty_cycle 0", "pwm 0 period 1000000",
+                                        "pwm 0 duty_cycle 250000", "pwm 0 enable 1"}),
+              JournalMatching("pwm", mark));
+    EXPECT_FLOAT_EQ(25.0f, channel.GetDutyCycle());
+}
+
+TEST_F(PWMTest, StoredValuesAreClamped)
+{
+    PWM channel(2);
+    channel.StoreFrequency(0.5f);
+    EXPECT_FLOAT_EQ(1.0f, channel.GetFrequency());
+    channel.StoreFrequency(2e8f);
+    EXPECT_FLOAT_EQ(1e8f, channel.GetFrequency());
+    channel.StoreDutyCycle(150.0f);
+    EXPECT_FLOAT_EQ(100.0f, channel.GetDutyCycle());
+    channel.StoreDutyCycle(-1.0f);
+    EXPECT_FLOAT_EQ(0.0f, channel.GetDutyCycle());
+}
+
+TEST_F(PWMTest, ChannelBeyondTheChipIsRejectedAndTouchesNothing)
+{
+    PWM emitter(0, 1000.0f, 30.0f);
+    Console console;
+    {
+        PWM wrong(4);
+        EXPECT_FALSE(wrong.IsValid());
+    }
+    EXPECT_EQ("wrong pwm channel", console.Err());
+    EXPECT_EQ("", console.Out());
+    EXPECT_TRUE(Model().Pwm(0).enabled) << "the LED stays on";
+}
+
+TEST_F(PWMTest, UnreadableChannelCountRejectsEveryChannel)
+{
+    Restart("missing = /sys/class/pwm/pwmchip0/npwm\n");
+    EXPECT_EQ(0u, PWM::GetNpwm());
+    Console console;
+    PWM channel(0);
+    EXPECT_FALSE(channel.IsValid());
+    EXPECT_EQ("wrong pwm channel", console.Err());
+}
+
+TEST_F(PWMTest, SecondObjectOnAChannelLeavesTheOwnerRunning)
+{
+    PWM owner(3, 1000.0f, 100.0f);
+    ASSERT_TRUE(owner.IsValid());
+    Console console;
+    {
+        PWM second(3);
+        EXPECT_FALSE(second.IsValid());
+    }
+    EXPECT_EQ("already used\n", console.Err());
+    EXPECT_TRUE(Model().Pwm(3).enabled);
+    EXPECT_TRUE(Exists("/sys/class/pwm/pwmchip0/pwm3"));
+}
+
+TEST_F(PWMTest, ChannelIsDisabledAndReleasedWithTheObject)
+{
+    {
+        PWM channel(1, 1000.0f, 50.0f);
+        ASSERT_TRUE(Model().Pwm(1).enabled);
+    }
+    EXPECT_FALSE(Model().Pwm(1).enabled);
+    EXPECT_FALSE(Exists("/sys/class/pwm/pwmchip0/pwm1"));
+}
+
+TEST_F(PWMTest, ChannelWhoseDisableFailsStaysExported)
+{
+    Console console;
+    {
+        PWM channel(1, 1000.0f, 50.0f);
+        WriteKnobs("missing = /sys/class/pwm/pwmchip0/pwm1/enable\n");
+    }
+    EXPECT_EQ("unable to enable a pwm", console.Err());
+    EXPECT_TRUE(Exists("/sys/class/pwm/pwmchip0/pwm1"));
+}
+
+TEST_F(PWMTest, OperationsOnAChannelReleasedElsewhereSayNotLockedYet)
+{
+    Console console;
+    {
+        PWM channel(2);
+        const int fd = Platform::Get().Open("/sys/class/pwm/pwmchip0/unexport", O_WRONLY);
+        ASSERT_EQ(1, Platform::Get().Write(fd, "2", 1));
+        Platform::Get().Close(fd);
+        EXPECT_FALSE(channel.Enable(true));
+        EXPECT_FALSE(channel.IsEnabled());
+        EXPECT_FALSE(channel.Configure(1000.0f, 50.0f));
+    }
+    // The destructor's disable finds the channel gone too, and so leaves it.
+    EXPECT_EQ("not locked yet\nnot locked yet\n", console.Out());
+    EXPECT_EQ("not locked yet\nnot locked yet\nunable to set pwm frequency", console.Err());
+}
+}  // namespace
