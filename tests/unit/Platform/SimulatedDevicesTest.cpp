@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
 #include <poll.h>
@@ -12,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include "Platform/Platform.h"
@@ -339,7 +340,14 @@ TEST_F(SimulatedDevicesTest, JournalLinesAreTimeStamped)
 {
     ASSERT_EQ(0, Store("/sys/class/gpio/export", "0"));
     const std::string text = TempRoot::ReadText(m_root / "/simulation/journal.log");
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} gpio export PA0\n)"))) << text;
+    // '#' stands for any digit.
+    const std::string shape = "####-##-## ##:##:##.###### gpio export PA0\n";
+    ASSERT_EQ(shape.size(), text.size()) << text;
+    for (size_t i = 0; i < shape.size(); ++i)
+    {
+        const bool matches = shape[i] == '#' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : shape[i] == text[i];
+        EXPECT_TRUE(matches) << "at " << i << ": " << text;
+    }
 }
 
 TEST_F(SimulatedDevicesTest, ExportsOfAnEarlierRunStayExported)
