@@ -4,6 +4,10 @@
 #include <memory>
 #include <mutex>
 
+#include "Frameworks/Messaging/LogInfoMessage.h"
+#include "Frameworks/Messaging/MeasurementStatusMessage.h"
+#include "Frameworks/Messaging/MessagingControl.h"
+
 namespace
 {
 std::atomic<int> g_loggingLevel{RUMOR_LOG_LEVEL};
@@ -15,6 +19,18 @@ std::shared_ptr<const MessageController::LogHook> CurrentHook()
 {
     std::lock_guard<std::mutex> lock(g_hookLock);
     return g_hook;
+}
+
+ControllerType ControllerOfName(const StdString& name)
+{
+    for (int id = 0; id < kControllerCount; ++id)
+    {
+        if (ControllerNames[id] == name)
+        {
+            return static_cast<ControllerType>(id);
+        }
+    }
+    return Controller::Invalid;
 }
 }  // namespace
 
@@ -39,6 +55,14 @@ void MessageController::SetLogHook(LogHook hook)
     g_hook = std::move(replacement);
 }
 
+void MessageController::ReportToLogHook(const StdString& text, LogLevel level, const StdString& threadName)
+{
+    if (auto hook = CurrentHook())
+    {
+        (*hook)(text, level, ControllerOfName(threadName));
+    }
+}
+
 void MessageController::LogMessage(const StdString& text, LogLevel level, ControllerType controller)
 {
     if (level > GetLoggingLevel())
@@ -54,5 +78,51 @@ void MessageController::LogMessage(const StdString& text, LogLevel level, Contro
     {
         (*hook)(text, level, controller);
     }
-    // Routing to the logging thread arrives with the router; until then the text is dropped.
+    MessagingControl* router = MessageBase::GetMessagingControl();
+    if (router == nullptr)
+    {
+        return;
+    }
+    auto* message = new LogInfoMessage;
+    message->SetLogInfo(text, level);
+    message->SetDestination(router);
+    message->SetSourceById(controller);
+    if (!message->Send())
+    {
+        delete message;
+    }
+}
+
+// Kept out of line: inlined into SendMeasurementStatus, GCC's speculative devirtualization of the delete
+// below reports a bogus out-of-bounds access at -O2 and above.
+__attribute__((noinline)) bool MessageController::SendMessage(MessageBase* message, ControllerType source)
+{
+    if (message == nullptr)
+    {
+        LogMessage("Attempt to send NULL message", ERROR_LOG_LEVEL, source);
+        return false;
+    }
+    if (source == Controller::Invalid)
+    {
+        delete message;
+        LogMessage("Invalid Controller Type", ERROR_LOG_LEVEL, Controller::MessagingControl);
+        return false;
+    }
+    message->SetDestination(MessageBase::GetMessagingControl());
+    message->SetSourceById(source);
+    if (!message->Send())
+    {
+        delete message;
+        return false;
+    }
+    return true;
+}
+
+bool MessageController::SendMeasurementStatus(const StdString& text)
+{
+    MeasurementStatusInfo info;
+    info.SetText(text);
+    auto* message = new MeasurementStatusMessage;
+    message->SetMeasurementStatusInfo(info);
+    return SendMessage(message, Controller::MeasurementEngine);
 }

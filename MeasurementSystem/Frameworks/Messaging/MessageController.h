@@ -6,19 +6,35 @@
 #include "Frameworks/Utilities/StdString.h"
 #include "Frameworks/Utilities/SystemTypes.h"
 
-// The process-wide log call for code that is not itself a controller thread, and the logging level
-// that filters every log text at the sender.
+class MessageBase;
+
+// The process-wide log and send calls for code that is not itself a controller thread, and the logging
+// level that filters every log text at the sender. Any thread may call them at any time.
 class MessageController
 {
 public:
     virtual ~MessageController() = default;
 
+    // Routes the text to the logging thread in the name of the controller. Dropped above the logging
+    // level or without a router; a controller of -1 is reported as "Invalid Controller Type".
     static void LogMessage(const StdString& text, LogLevel level, ControllerType controller);
 
-    // Sees every text that passes the level filter, in the caller's thread, before it is routed.
-    // Lets a program or a test watch the log without a logging thread. An empty hook removes it.
+    // Sends a command or data message through the router in the name of the source. Takes the message
+    // over in every case: one that is not sent is deleted. True when it was sent.
+    static bool SendMessage(MessageBase* message, ControllerType source);
+
+    // Sends a MeasurementStatusMessage with the text and the current time, as MeasurementEngine.
+    static bool SendMeasurementStatus(const StdString& text);
+
+    // Sees every text that passes the level filter, in the caller's thread, before it is routed: those
+    // of LogMessage and those of the controllers' own log calls. Lets a program or a test watch the log
+    // without a logging thread. An empty hook removes it.
     using LogHook = std::function<void(const StdString& text, LogLevel level, ControllerType controller)>;
     static void SetLogHook(LogHook hook);
+
+    // Hands a controller thread's log text to the hook; the controller is found by the thread's name
+    // (Controller::Invalid for a name that is none of the controllers').
+    static void ReportToLogHook(const StdString& text, LogLevel level, const StdString& threadName);
 };
 
 // Every text passes until the logging thread sets the configured level; the value survives resets.

@@ -1,0 +1,27 @@
+#ifndef FRAMEWORKS_MESSAGING_MEASUREMENTMESSAGE_H
+#define FRAMEWORKS_MESSAGING_MEASUREMENTMESSAGE_H
+
+#include "Frameworks/Messaging/DataMessage.h"
+#include "Frameworks/Utilities/MeasurementResults.h"
+
+// The result of one successful measurement cycle (MEASUREMENT_DATA_MESSAGE).
+class MeasurementMessage : public DataMessage
+{
+public:
+    MeasurementMessage();
+    ~MeasurementMessage() override = default;
+
+    MessageBase* Clone() const override;
+
+    MeasurementResults GetMeasurementResults() const { return m_results; }
+    void SetMeasurementResults(const MeasurementResults& results) { m_results = results; }
+
+    // The measurement file's header line and this result's row, each ended by "\r\n".
+    StdString GetCSVHeader() const;
+    StdString GetCSVRow() const;
+
+private:
+    MeasurementResults m_results;
+};
+
+#endif

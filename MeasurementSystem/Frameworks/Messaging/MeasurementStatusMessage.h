@@ -1,0 +1,28 @@
+#ifndef FRAMEWORKS_MESSAGING_MEASUREMENTSTATUSMESSAGE_H
+#define FRAMEWORKS_MESSAGING_MEASUREMENTSTATUSMESSAGE_H
+
+#include "Frameworks/Messaging/DataMessage.h"
+#include "Frameworks/Utilities/MeasurementStatusInfo.h"
+
+// One progress text of the measurement cycle, for the status file and the GUI
+// (MEASUREMENT_STATUS_MESSAGE).
+class MeasurementStatusMessage : public DataMessage
+{
+public:
+    MeasurementStatusMessage();
+    ~MeasurementStatusMessage() override = default;
+
+    MessageBase* Clone() const override;
+
+    MeasurementStatusInfo GetMeasurementStatusInfo() const { return m_statusInfo; }
+    void SetMeasurementStatusInfo(const MeasurementStatusInfo& info) { m_statusInfo = info; }
+
+    // The status file's header line and this message's row, each ended by "\r\n".
+    StdString GetCSVHeader() const;
+    StdString GetCSVRow() const;
+
+private:
+    MeasurementStatusInfo m_statusInfo;
+};
+
+#endif

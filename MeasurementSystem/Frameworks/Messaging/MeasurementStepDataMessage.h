@@ -1,0 +1,30 @@
+#ifndef FRAMEWORKS_MESSAGING_MEASUREMENTSTEPDATAMESSAGE_H
+#define FRAMEWORKS_MESSAGING_MEASUREMENTSTEPDATAMESSAGE_H
+
+#include "Frameworks/Messaging/DataMessage.h"
+#include "Frameworks/Utilities/StepResults.h"
+
+// The readings of one executed measurement step (MEASUREMENT_STEP_DATA_MESSAGE). The message owns its
+// own copy of the step results, or none.
+class MeasurementStepDataMessage : public DataMessage
+{
+public:
+    MeasurementStepDataMessage();
+    ~MeasurementStepDataMessage() override;
+
+    MessageBase* Clone() const override;
+
+    // The owned record; null when there is none.
+    StepResults* GetStepResults() const { return m_stepResults; }
+    // Replaces the owned record with a copy of the given one (none for null); the caller keeps its own.
+    void SetStepResults(const StepResults* results);
+
+    // The step file's header line, and one row per reading of the step (empty without readings).
+    StdString GetCSVHeader() const;
+    StdString GetCSVRows() const;
+
+private:
+    StepResults* m_stepResults = nullptr;
+};
+
+#endif

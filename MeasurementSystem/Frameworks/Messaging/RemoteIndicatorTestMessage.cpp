@@ -1,0 +1,22 @@
+#include "Frameworks/Messaging/RemoteIndicatorTestMessage.h"
+
+const StdString RemoteIndicatorTestTexts[kRemoteIndicatorTestCount] = {
+    "Remote indicator is not connected!",     "Blue analyzer LED is non-functional!",
+    "Amber analyzer LED is non-functional!",  "Red analyzer LED is non-functional!",
+    "Blue water LED is non-functional!",      "Amber water LED is non-functional!",
+    "Red water LED is non-functional!",
+};
+
+RemoteIndicatorTestMessage::RemoteIndicatorTestMessage()
+{
+    m_dataType = REMOTE_INDICATOR_TEST_MESSAGE;
+}
+
+MessageBase* RemoteIndicatorTestMessage::Clone() const
+{
+    auto* copy = new RemoteIndicatorTestMessage;
+    copy->Copy(*this);
+    copy->m_testItem = m_testItem;
+    copy->m_result = m_result;
+    return copy;
+}

@@ -1,0 +1,34 @@
+#ifndef FRAMEWORKS_MESSAGING_TIMERCOMPLETEMESSAGE_H
+#define FRAMEWORKS_MESSAGING_TIMERCOMPLETEMESSAGE_H
+
+#include "Frameworks/Messaging/DataMessage.h"
+#include "Frameworks/Utilities/TimeInfo.h"
+
+// The test interface timer's expiry, posted straight to TestInterface.
+class TimerCompleteMessage : public DataMessage
+{
+public:
+    TimerCompleteMessage();
+    ~TimerCompleteMessage() override = default;
+
+    MessageBase* Clone() const override;
+
+    int GetTimeout() const { return m_timeout; }
+    void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
+    TimeInfo GetTime() const { return m_time; }
+    void SetTime(const TimeInfo& time) { m_time = time; }
+    // The command TestInterface sends when the timer completes.
+    int GetTag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+
+    // Addresses the message from and to TestInterface and sends it, bypassing the router. False while
+    // TestInterface cannot be resolved (no router, e.g. during a reset): the caller still owns it then.
+    bool SendToTestInterface();
+
+private:
+    int m_timeout = 0;
+    TimeInfo m_time;
+    int m_tag = 0;
+};
+
+#endif
