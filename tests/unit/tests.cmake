@@ -13,3 +13,5 @@ analyzer_unit_test(unit_measurement_arithmetic System/MeasurementEngineArithmeti
 analyzer_unit_test(unit_measurement System/MeasurementEngine LIBS analyzer_system SIMULATION LABELS slow)
 analyzer_unit_test(unit_drivers Drivers LIBS analyzer_system SIMULATION LABELS slow)
 analyzer_unit_test(unit_drivers_cycletool Drivers/CycleTool LIBS vetra_core_cycletool SIMULATION)
+analyzer_unit_test(unit_systemcontrol System/SystemControl LIBS analyzer_system SIMULATION LABELS slow)
+analyzer_unit_test(unit_loggingcontrol System/LoggingControl LIBS analyzer_system SIMULATION)

@@ -1,9 +1,11 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Frameworks/Utilities/SoftwareVersion.h"
 #include "Platform/Platform.h"
+#include "System/SystemControl/RunSystemLoop.h"
 #if ANALYZER_SIMULATION
 #include "Platform/Simulation/SimulatedPlatform.h"
 #endif
@@ -32,5 +34,8 @@ int main(int argc, char* argv[])
     static SimulatedPlatform simulated(root);
     Platform::Install(&simulated);
 #endif
-    return 0;
+
+    // A peer that has gone must fail a write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return RunSystemLoop();
 }

@@ -1,0 +1,363 @@
+#include "System/LoggingControl/LoggingControl.h"
+
+#include <syslog.h>
+
+#include "Frameworks/Configuration/ConfigurationReader.h"
+#include "Frameworks/Configuration/SystemConfigurationFile.h"
+#include "Frameworks/Messaging/CommandMessage.h"
+#include "Frameworks/Messaging/LogInfoMessage.h"
+#include "Frameworks/Messaging/MeasurementMessage.h"
+#include "Frameworks/Messaging/MeasurementStatusMessage.h"
+#include "Frameworks/Messaging/MeasurementStepDataMessage.h"
+#include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Utilities/TimeInfo.h"
+#include "System/SystemControl/SystemConfiguration.h"
+
+const StdString DataLogFormatNames[kDataLogFormatCount] = {"CSV", "XML", "BINARY", "TEXT"};
+
+namespace
+{
+const char* const kIdentity = "Veradune";
+
+#if ANALYZER_SIMULATION
+// These machines run no syslog daemon: LOG_CONS would copy every entry to the console as well as to
+// stderr.
+constexpr int kSyslogOptions = LOG_PID | LOG_NDELAY | LOG_PERROR;
+#else
+constexpr int kSyslogOptions = LOG_PID | LOG_CONS | LOG_NDELAY | LOG_PERROR;
+#endif
+}  // namespace
+
+LoggingControl::LoggingControl()
+{
+    SetName(ControllerNames[Controller::LoggingControl]);
+    if (!CreateThread())
+    {
+        Detach();
+    }
+}
+
+LoggingControl::~LoggingControl() = default;
+
+int LoggingControl::SyslogPriority(int level)
+{
+    return level >= RUMOR_LOG_LEVEL ? LOG_DEBUG : level;
+}
+
+void LoggingControl::WriteEntry(int priority, const StdString& text)
+{
+    // The text is never the format: a "%" in it is written as it stands.
+    syslog(priority, "%s", text.c_str());
+}
+
+bool LoggingControl::Initialize()
+{
+    openlog(kIdentity, kSyslogOptions, LOG_USER);
+    setlogmask(0xFF);
+    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
+    if (!ThreadControl::Initialize())
+    {
+        return false;
+    }
+    DoRegistration();
+    if (!ReadLoggingConfiguration())
+    {
+        // Whatever was logged about it cannot reach the log any more: this thread is the log.
+        WriteEntry(LOG_ERR, TimeInfo().ToString() +
+                                " :: LoggingControl::Initialize  Unable to read the logging configuration, "
+                                "no log entries or data files will be written");
+        return false;
+    }
+    m_sdCard.SetMountPoint(m_logDataFilePath);
+    return true;
+}
+
+int LoggingControl::Exit()
+{
+    const int result = ThreadControl::Exit();
+    closelog();
+    return result;
+}
+
+bool LoggingControl::DoRegistration()
+{
+    const DataMessageType types[] = {MEASUREMENT_DATA_MESSAGE,  MEASUREMENT_STEP_DATA_MESSAGE,
+                                     MEASUREMENT_STATUS_MESSAGE, LOGGING_DATA_MESSAGE,
+                                     DEVICE_ERROR_DATA_MESSAGE,  SYSTEM_ERROR_DATA_MESSAGE,
+                                     WATCHDOG_ERROR_DATA_MESSAGE};
+    for (DataMessageType type : types)
+    {
+        SubscribeDataMessage(type);
+    }
+    return true;
+}
+
+void LoggingControl::ReadFormat(const StdString& key, const StdString& text, int& format)
+{
+    for (int n = 0; n < kDataLogFormatCount; ++n)
+    {
+        if (text == DataLogFormatNames[n])
+        {
+            format = n;
+            return;
+        }
+    }
+    Log("LoggingControl::ReadLoggingConfiguration  Unknown data file format \"" + text + "\" of " + key +
+            ", keeping " + DataLogFormatNames[format],
+        WARNING_LOG_LEVEL);
+}
+
+bool LoggingControl::ReadLoggingConfiguration()
+{
+    SystemConfigurationFile* configuration = GetSystemConfiguration();
+    LoggingConfigInfo* section = configuration == nullptr ? nullptr : configuration->GetLoggingConfigInfo();
+    if (section == nullptr)
+    {
+        return false;
+    }
+    ConfigurationReader reader(section, LoggingConfigInfo::kSectionName, "LoggingControl::ReadLoggingConfiguration",
+                               Controller::LoggingControl);
+
+    StdString level;
+    if (reader.ReadText("LoggingLevel", level))
+    {
+        // An unknown name keeps the level as it is.
+        for (int n = 0; n < kLogLevelCount; ++n)
+        {
+            if (level == LogLevelNames[n])
+            {
+                SetLoggingLevel(static_cast<LogLevel>(n));
+                break;
+            }
+        }
+    }
+
+    StdString format;
+    reader.ReadBool("LogMeasurementData", m_logMeasurementData);
+    if (reader.ReadText("LogMeasurementDataFileFormat", format))
+    {
+        ReadFormat("LogMeasurementDataFileFormat", format, m_measurementDataFormat);
+    }
+    reader.ReadBool("LogMeasurementStepData", m_logStepData);
+    if (reader.ReadText("LogMeasurementStepDataFileFormat", format))
+    {
+        ReadFormat("LogMeasurementStepDataFileFormat", format, m_stepDataFormat);
+    }
+    reader.ReadBool("LogStatusData", m_logStatusData);
+    if (reader.ReadText("LogStatusDataFileFormat", format))
+    {
+        ReadFormat("LogStatusDataFileFormat", format, m_statusDataFormat);
+    }
+
+    reader.ReadText("LogDataFilePath", m_logDataFilePath);
+    reader.ReadText("LogMeasurementDataFileName", m_measurementDataFileName);
+    reader.ReadText("LogMeasurementStepDataFileName", m_stepDataFileName);
+    reader.ReadText("LogStatusDataFileName", m_statusDataFileName);
+    return reader.IsComplete();
+}
+
+bool LoggingControl::ProcessCommandMessage(CommandMessage* message)
+{
+    if (message == nullptr)
+    {
+        return false;
+    }
+    switch (message->GetCommand())
+    {
+    case MOVE_TO_IDLE:
+        ChangeState(IDLE_STATE);
+        break;
+    case MOVE_TO_RUNNING:
+        ChangeState(RUNNING_STATE);
+        break;
+    case MOVE_TO_SHUTDOWN:
+        ChangeState(SHUTDOWN_STATE);
+        break;
+    case MOVE_TO_TEST:
+        ChangeState(TEST_STATE);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool LoggingControl::ProcessDataMessage(DataMessage* message)
+{
+    if (message == nullptr)
+    {
+        return false;
+    }
+    switch (message->GetDataType())
+    {
+    case LOGGING_DATA_MESSAGE:
+        if (auto* log = dynamic_cast<LogInfoMessage*>(message))
+        {
+            const LogInfo& info = log->GetLogInfo();
+            if (info.GetLevel() >= EMERGENCY_LOG_LEVEL && info.GetLevel() <= RUMOR_LOG_LEVEL)
+            {
+                WriteEntry(SyslogPriority(info.GetLevel()), info.ToString());
+            }
+            else
+            {
+                const ThreadControl* source = message->GetSource();
+                Log("Invalid Log Message Type from - " + (source != nullptr ? source->GetName()
+                                                                             : message->GetSourceName()),
+                    DEBUG_LOG_LEVEL);
+            }
+        }
+        break;
+    case MEASUREMENT_DATA_MESSAGE:
+        if (auto* measurement = dynamic_cast<MeasurementMessage*>(message))
+        {
+            if (!WriteMeasurementData(*measurement))
+            {
+                Log("LoggingControl::ProcessDataMessage :: Problem writting measurement data to file", ERROR_LOG_LEVEL);
+            }
+        }
+        break;
+    case MEASUREMENT_STEP_DATA_MESSAGE:
+        if (auto* step = dynamic_cast<MeasurementStepDataMessage*>(message))
+        {
+            if (!WriteStepData(*step))
+            {
+                Log("LoggingControl::ProcessDataMessage :: Problem writting step data to file", ERROR_LOG_LEVEL);
+            }
+        }
+        break;
+    case MEASUREMENT_STATUS_MESSAGE:
+        if (auto* status = dynamic_cast<MeasurementStatusMessage*>(message))
+        {
+            // Status texts are not log texts: the logging level does not hold them back.
+            WriteEntry(LOG_DEBUG, status->GetMeasurementStatusInfo().ToString());
+            if (!WriteStatusData(*status))
+            {
+                Log("LoggingControl::ProcessDataMessage :: Problem writting status data to file", ERROR_LOG_LEVEL);
+            }
+        }
+        break;
+    default:
+        // The error reports and anything else are taken and dropped.
+        break;
+    }
+    return true;
+}
+
+bool LoggingControl::ProcessTimeOut()
+{
+    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
+    return true;
+}
+
+LoggingControl::DataKind LoggingControl::MeasurementKind()
+{
+    return DataKind{m_logMeasurementData,
+                    m_measurementDataFormat,
+                    m_measurementDataFile,
+                    m_measurementDataFileName,
+                    "LoggingControl::WriteMeasurementData :: Invalid Measurement Data Log format NO data will be logged",
+                    "LoggingControl::WriteMeasurementData :: Problem writing column information data to CSV file",
+                    "LoggingControl::WriteMeasurementData :: Problem writing data to CSV file"};
+}
+
+LoggingControl::DataKind LoggingControl::StepKind()
+{
+    return DataKind{m_logStepData,
+                    m_stepDataFormat,
+                    m_stepDataFile,
+                    m_stepDataFileName,
+                    "LoggingControl::WriteStepData :: Invalid Step Data Log format NO data will be logged",
+                    "LoggingControl::WriteStepData :: Problem writing column information data to CSV file",
+                    "LoggingControl::WriteStepData :: Problem writing data to CSV file"};
+}
+
+LoggingControl::DataKind LoggingControl::StatusKind()
+{
+    return DataKind{m_logStatusData,
+                    m_statusDataFormat,
+                    m_statusDataFile,
+                    m_statusDataFileName,
+                    "LoggingControl::WriteStatusData :: Invalid Status Data Log format NO data will be logged",
+                    "LoggingControl::WriteStatusData :: Problem writing column information data to CSV file",
+                    "LoggingControl::WriteStatusData :: Problem writing data to CSV file"};
+}
+
+bool LoggingControl::WriteMeasurementData(const MeasurementMessage& message)
+{
+    return WriteData(MeasurementKind(), message.GetCSVHeader(), message.GetCSVRow());
+}
+
+bool LoggingControl::WriteStepData(const MeasurementStepDataMessage& message)
+{
+    return WriteData(StepKind(), message.GetCSVHeader(), message.GetCSVRows());
+}
+
+bool LoggingControl::WriteStatusData(const MeasurementStatusMessage& message)
+{
+    return WriteData(StatusKind(), message.GetCSVHeader(), message.GetCSVRow());
+}
+
+bool LoggingControl::WriteData(const DataKind& kind, const StdString& header, const StdString& rows)
+{
+    if (!kind.enabled || kind.format == XML_DATA_LOG_FORMAT)
+    {
+        return true;
+    }
+    if (kind.format != CSV_DATA_LOG_FORMAT)
+    {
+        Log(kind.invalidFormatText, ERROR_LOG_LEVEL);
+        return false;
+    }
+    OpenDataFile(kind);
+    if (!kind.file.IsOpen())
+    {
+        return false;
+    }
+    // A header starts every new file, and only a new one: a restart on the same day appends.
+    if (kind.file.IsEmpty() && !kind.file.Write(header))
+    {
+        Log(kind.headerFailedText, ERROR_LOG_LEVEL);
+    }
+    if (!kind.file.Write(rows))
+    {
+        Log(kind.rowFailedText, ERROR_LOG_LEVEL);
+        return false;
+    }
+    kind.file.Flush();
+    return true;
+}
+
+void LoggingControl::OpenDataFile(const DataKind& kind)
+{
+    if (kind.file.IsOpen())
+    {
+        // The whole date: the same day of another month is another file.
+        TimeInfo now;
+        now.SetFormat("%Y-%m-%d");
+        if (now.GetTimeString(0) == kind.file.GetDate())
+        {
+            return;
+        }
+        kind.file.Close();
+    }
+    kind.file.SetSdCard(&m_sdCard);
+    if (kind.file.SetName(kind.fileName))
+    {
+        kind.file.Open();
+    }
+}
+
+void LoggingControl::OpenMeasurementDataFile()
+{
+    OpenDataFile(MeasurementKind());
+}
+
+void LoggingControl::OpenStepDataFile()
+{
+    OpenDataFile(StepKind());
+}
+
+void LoggingControl::OpenStatusDataFile()
+{
+    OpenDataFile(StatusKind());
+}

@@ -1,0 +1,190 @@
+#include "System/MeasurementEngine/DetectorProcessing.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "Drivers/ADC24BitDriver.h"
+#include "Drivers/SPI.h"
+#include "Frameworks/Configuration/MeasurementStep.h"
+#include "Frameworks/Utilities/TimeInfo.h"
+#include "System/MeasurementEngine/OpticalCalculation.h"
+
+namespace
+{
+// Between the command and the reply the converter finishes its conversion.
+constexpr useconds_t kConversionWaitMicroseconds = 250000;
+constexpr int kRawOffset = 0x1000000;
+constexpr int kRawMask = 0x1FFFFFF;
+}  // namespace
+
+DetectorProcessing::DetectorProcessing()
+{
+    SetName("DetectorProcessing");
+}
+
+DetectorProcessing::~DetectorProcessing()
+{
+    ClearReadings();
+}
+
+void* DetectorProcessing::Run()
+{
+    if (Initialize())
+    {
+        AcquireReadings();
+    }
+    Exit();
+    return nullptr;
+}
+
+int DetectorProcessing::Exit()
+{
+    return ThreadBase::Exit();
+}
+
+bool DetectorProcessing::Initialize()
+{
+    return ThreadBase::Initialize();
+}
+
+void DetectorProcessing::SetStep(MeasurementStep* step)
+{
+    m_step = step;
+    ClearReadings();
+}
+
+bool DetectorProcessing::Start()
+{
+    if (m_spi != nullptr && m_step != nullptr && m_step->GetADCMonitorOn())
+    {
+        m_stop = false;
+        ClearReadings();
+        if (CreateThread())
+        {
+            return true;
+        }
+        Detach();
+    }
+    m_step = nullptr;
+    SetThreadId(0);
+    return false;
+}
+
+void DetectorProcessing::Join()
+{
+    ThreadBase::Join();
+}
+
+void DetectorProcessing::ClearReadings()
+{
+    m_readings.clear();
+    m_values.clear();
+}
+
+double DetectorProcessing::CalculateMean() const
+{
+    return OpticalCalculation::Mean(m_values);
+}
+
+double DetectorProcessing::CalculateStandardDeviation() const
+{
+    return OpticalCalculation::StandardDeviation(m_values);
+}
+
+double DetectorProcessing::CalculateTrimmedMean(unsigned high, unsigned low)
+{
+    return OpticalCalculation::TrimmedMean(m_values, high, low);
+}
+
+double DetectorProcessing::CalculateTrimmedStandardDeviation(unsigned high, unsigned low)
+{
+    return OpticalCalculation::TrimmedStandardDeviation(m_values, high, low);
+}
+
+void DetectorProcessing::AcquireReadings()
+{
+    const int duration = m_step->GetDuration();
+    TimeInfo now;
+    TimeInfo end(now);
+    end.AddMilliseconds(duration > 0 ? static_cast<unsigned>(duration) : 0U);
+    while (now < end)
+    {
+        const double value = ReadDetector(m_spi);
+        now.ResetTime();
+        DetectorInformation reading;
+        reading.SetValue(value);
+        reading.SetTime(now);
+        m_readings.push_back(reading);
+        m_values.push_back(value);
+    }
+}
+
+double DetectorProcessing::ReadDetector(SPI* spi)
+{
+    return static_cast<double>(ConvertReading(ReadADC(0, spi)));
+}
+
+uint16_t DetectorProcessing::CommandWord(int channel)
+{
+    const unsigned configuration = (channel > 199) ? 0x1418U : (0x1410U | (static_cast<unsigned>(channel) << 5));
+    return static_cast<uint16_t>((configuration << 3) & 0xFFFFU);
+}
+
+int DetectorProcessing::DecodeReply(uint16_t command, const uint16_t reply[2])
+{
+    if (reply[0] == command && reply[1] == 0)
+    {
+        return -1;
+    }
+    const uint32_t frame = (static_cast<uint32_t>(reply[0]) << 16) | reply[1];
+    return static_cast<int>((frame >> 5) & kRawMask);
+}
+
+int DetectorProcessing::ReadADC(int channel, SPI* spi)
+{
+    if (spi == nullptr)
+    {
+        return 0;
+    }
+    const uint16_t command = CommandWord(channel);
+    uint16_t buffer[2] = {command, 0};
+    // The converter is shared with the analog-input test handler's driver: one conversion at a time,
+    // the lock held from the command to the end of the reply (about 250 ms).
+    pthread_mutex_t* conversion = ADC24BitDriver::ConversionMutex();
+    const bool locked = pthread_mutex_lock(conversion) == 0;
+    spi->Write(buffer, 2);
+    usleep(kConversionWaitMicroseconds);
+    buffer[0] = 0;
+    buffer[1] = 0;
+    spi->Read(buffer, 4);
+    if (locked)
+    {
+        pthread_mutex_unlock(conversion);
+    }
+    return DecodeReply(command, buffer);
+}
+
+int DetectorProcessing::ConvertReading(int raw)
+{
+    if (raw == -1)
+    {
+        return 0;
+    }
+    return raw - kRawOffset;
+}
+
+void DetectorProcessing::SortValues(std::vector<double>& values, bool descending)
+{
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+    {
+        for (size_t j = i + 1; j < values.size(); ++j)
+        {
+            const bool outOfOrder = descending ? (values[j] > values[i]) : (values[j] < values[i]);
+            if (outOfOrder)
+            {
+                std::swap(values[i], values[j]);
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#ifndef SYSTEM_MEASUREMENTENGINE_DETECTORPROCESSING_H
+#define SYSTEM_MEASUREMENTENGINE_DETECTORPROCESSING_H
+
+#include <cstdint>
+#include <vector>
+
+#include "Frameworks/Threading/ThreadBase.h"
+#include "Frameworks/Utilities/DetectorInformation.h"
+
+class MeasurementStep;
+class SPI;
+
+// The detector's device thread: for one step's duration it reads the detector converter over SPI about
+// four times a second and keeps every reading with its time. The step controller and the LED adjustment
+// read the readings and their statistics after joining the thread.
+class DetectorProcessing : public ThreadBase
+{
+public:
+    DetectorProcessing();
+    ~DetectorProcessing() override;
+
+    void* Run() override;
+    void Kill() override { m_stop = true; }
+    int Exit() override;
+    bool Initialize() override;
+
+    // Also empties both reading lists.
+    void SetStep(MeasurementStep* step);
+    void SetDevice(SPI* spi) { m_spi = spi; }
+    // Starts an acquisition only for a step that monitors the detector; otherwise forgets the step.
+    bool Start();
+    void Join();
+
+    void ClearReadings();
+    const std::vector<DetectorInformation>& GetReadings() const { return m_readings; }
+
+    double CalculateMean() const;
+    double CalculateStandardDeviation() const;
+    // The trimmed statistics sort the value list in place.
+    double CalculateTrimmedMean(unsigned high, unsigned low);
+    double CalculateTrimmedStandardDeviation(unsigned high, unsigned low);
+
+    // One converted reading of converter channel 0.
+    static double ReadDetector(SPI* spi);
+    // One raw 25-bit reading, or -1 when the converter answered with what it was sent.
+    static int ReadADC(int channel, SPI* spi);
+    // The signed value of a raw reading; -1 (nothing new) gives 0.
+    static int ConvertReading(int raw);
+    // The 16-bit command word that starts a conversion of the channel.
+    static uint16_t CommandWord(int channel);
+    // The raw reading in the two reply words, or -1 when they echo the command.
+    static int DecodeReply(uint16_t command, const uint16_t reply[2]);
+
+    // Exchange sort of a value list, ascending or descending.
+    static void SortValues(std::vector<double>& values, bool descending);
+
+    // Reads for the step's duration; the thread's work.
+    void AcquireReadings();
+
+private:
+    bool m_stop = false;
+    MeasurementStep* m_step = nullptr;
+    SPI* m_spi = nullptr;
+    std::vector<DetectorInformation> m_readings;
+    std::vector<double> m_values;
+};
+
+#endif

@@ -1,0 +1,287 @@
+#include "System/MeasurementEngine/MeasurementControl.h"
+
+#include <climits>
+#include <new>
+
+#include "Frameworks/Configuration/ConfigurationReader.h"
+#include "Frameworks/Configuration/MeasurementEngineConfigInfo.h"
+#include "Frameworks/Configuration/StepNames.h"
+#include "Frameworks/Configuration/SystemConfigurationFile.h"
+#include "Frameworks/Messaging/MeasurementMessage.h"
+#include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Utilities/MeasurementResults.h"
+#include "Frameworks/Utilities/TimeInfo.h"
+#include "System/SystemControl/SystemConfiguration.h"
+
+namespace
+{
+void LogError(const StdString& text)
+{
+    MessageController::LogMessage(text, ERROR_LOG_LEVEL, Controller::MeasurementEngine);
+}
+
+// A frequency applied as a whole number of Hz, without overflowing the int on the way.
+double WholeHertz(double frequency)
+{
+    if (frequency >= static_cast<double>(INT_MAX))
+    {
+        return static_cast<double>(INT_MAX);
+    }
+    if (!(frequency > static_cast<double>(INT_MIN)))
+    {
+        // Negative, or not a number: the emitter then refuses it as not set.
+        return static_cast<double>(INT_MIN);
+    }
+    return static_cast<double>(static_cast<int>(frequency));
+}
+
+// A value that would make a loop endless or a division by zero is refused with the key's name.
+bool RequirePositive(const char* key, double value)
+{
+    if (value > 0.0)
+    {
+        return true;
+    }
+    StdString text;
+    text.Format("MeasurementControl::ReadConfiguration  Invalid value %f of \"%s\": it must be above 0", value, key);
+    LogError(text);
+    return false;
+}
+}  // namespace
+
+MeasurementControl::MeasurementControl()
+{
+    SetName("MeasurementControl");
+}
+
+MeasurementControl::~MeasurementControl()
+{
+    std::lock_guard<std::mutex> control(m_controlLock);
+    // The cycle thread uses this object to its end: never leave it running.
+    if (m_running)
+    {
+        Kill();
+    }
+    Join();
+}
+
+bool MeasurementControl::StartMeasurement()
+{
+    std::lock_guard<std::mutex> control(m_controlLock);
+    if (m_running)
+    {
+        return false;
+    }
+    // The previous cycle has ended its work; collect its thread.
+    Join();
+    m_abort = false;
+    m_running = true;
+    if (!CreateThread())
+    {
+        m_running = false;
+        Detach();
+        return false;
+    }
+    return true;
+}
+
+bool MeasurementControl::StopMeasurement()
+{
+    // Held across the join: a start or stop from the other thread waits until this cycle is gone.
+    std::lock_guard<std::mutex> control(m_controlLock);
+    if (!m_running)
+    {
+        return false;
+    }
+    Kill();
+    Join();
+    return true;
+}
+
+void* MeasurementControl::Run()
+{
+    SetPriority(-1);
+    if (!Initialize())
+    {
+        LogError("MeasurementControl::Run  Unable to initialize thread");
+    }
+    else if (!PerformMeasurement())
+    {
+        LogError("MeasurementControl::Run  Unable to create and send the measurement request");
+    }
+    Exit();
+    return nullptr;
+}
+
+bool MeasurementControl::Initialize()
+{
+    m_cycleLock.lock();
+    if (!ThreadBase::Initialize())
+    {
+        return false;
+    }
+    if (m_configurationRead)
+    {
+        return ApplyConfiguration();
+    }
+    if (ReadConfiguration() && ApplyConfiguration())
+    {
+        m_configurationRead = true;
+        return true;
+    }
+    return false;
+}
+
+int MeasurementControl::Exit()
+{
+    m_running = false;
+    m_cycleLock.unlock();
+    return ThreadBase::Exit();
+}
+
+bool MeasurementControl::PerformMeasurement()
+{
+    if (!ExecuteSteps())
+    {
+        return false;
+    }
+    m_emitterDefaultDutyCycle = m_stepController.GetDutyCycle();
+
+    StdString duty;
+    duty.FromDouble(m_emitterDefaultDutyCycle, "%f");
+    StdString adjustTime;
+    adjustTime.FromInt(m_stepController.GetLEDAdjustTime());
+    MessageController::SendMeasurementStatus("End of Measurement Cycle: LED DutyCycle = " + duty +
+                                             "%% and LED Adjust Time = " + adjustTime + "ms");
+
+    MeasurementMessage* message = new (std::nothrow) MeasurementMessage();
+    if (message == nullptr)
+    {
+        return false;
+    }
+    ++m_cycleCount;
+    MeasurementResults results;
+    results.SetChlorine(m_stepController.CalculateConcentration());
+    results.SetAbsorbance(m_stepController.CalculateAbsorbance());
+    results.SetTransmittance(m_stepController.CalculateTransmittance());
+    results.SetDarkCount(m_stepController.GetDarkMean());
+    results.SetSampleCount(m_stepController.GetSampleMean());
+    results.SetReferenceCount(m_stepController.GetReferenceMean());
+    results.SetTime(TimeInfo());
+    results.SetIndex(m_cycleCount);
+    message->SetMeasurementResults(results);
+    return MessageController::SendMessage(message, Controller::MeasurementEngine);
+}
+
+bool MeasurementControl::ExecuteSteps()
+{
+    // A system that fails to set up is logged there; the steps then run without its device threads.
+    m_stepController.InitializeAllSystems();
+    bool result = true;
+    for (int index = 0; index < kMeasurementStepCount; ++index)
+    {
+        if (!m_stepController.ExecuteStep(m_stepDefinition.GetStep(index)) || m_abort)
+        {
+            result = false;
+            break;
+        }
+    }
+    m_stepController.DestroyAllSystems();
+    MessageController::SendMeasurementStatus(m_abort ? "Aborted Measurement Cycle"
+                                                     : "Waiting for Next Measurement Initiation");
+    return result;
+}
+
+bool MeasurementControl::ReadConfiguration()
+{
+    // Records of an earlier read must not survive a read that fails or defines fewer steps.
+    m_stepDefinition.Clear();
+    SystemConfigurationFile* file = GetSystemConfiguration();
+    MeasurementEngineConfigInfo* section = (file == nullptr) ? nullptr : file->GetMeasurementEngineConfigInfo();
+    if (section == nullptr)
+    {
+        return false;
+    }
+    ConfigurationReader reader(section, MeasurementEngineConfigInfo::kSectionName,
+                               "MeasurementControl::ReadConfiguration", Controller::MeasurementEngine);
+    reader.ReadInt("PrimeCycleCount", m_primeCycleCount);
+    reader.ReadInt("EmitterChannel", m_emitterChannel);
+    reader.ReadDouble("EmitterDefaultFrequency", m_emitterDefaultFrequency);
+    reader.ReadDouble("EmitterDefaultDutyCycle", m_emitterDefaultDutyCycle);
+    reader.ReadDouble("ColorimeterCellConstant", m_colorimeterCellConstant);
+    reader.ReadInt("SampleSwitchDelay", m_sampleSwitchDelay);
+    reader.ReadDouble("SampleSwitchDutyCycle", m_sampleSwitchDutyCycle);
+    const bool homeSpeedRead = reader.ReadDouble("FindHomeSpeed", m_findHomeSpeed);
+    reader.ReadInt("DarkHighRejectNum", m_darkHighRejectNum);
+    reader.ReadInt("DarkLowRejectNum", m_darkLowRejectNum);
+    reader.ReadInt("RefHighRejectNum", m_refHighRejectNum);
+    reader.ReadInt("RefLowRejectNum", m_refLowRejectNum);
+    reader.ReadInt("SampleHighRejectNum", m_sampleHighRejectNum);
+    reader.ReadInt("SampleLowRejectNum", m_sampleLowRejectNum);
+    reader.ReadDouble("DetectorOutputLevel", m_detectorOutputLevel);
+    reader.ReadDouble("DetectorOutputLevelDev", m_detectorOutputLevelDev);
+    const bool adjustStepRead = reader.ReadDouble("LEDDutycycleAdjustStep", m_ledDutycycleAdjustStep);
+    reader.ReadInt("LEDSettleTime", m_ledSettleTime);
+
+    bool valid = reader.IsComplete();
+    if (adjustStepRead && !RequirePositive("LEDDutycycleAdjustStep", m_ledDutycycleAdjustStep))
+    {
+        valid = false;
+    }
+    if (homeSpeedRead && !RequirePositive("FindHomeSpeed", m_findHomeSpeed))
+    {
+        valid = false;
+    }
+    if (!valid)
+    {
+        return false;
+    }
+    const InfoContainer* steps = section->GetMeasurementSteps();
+    if (steps == nullptr)
+    {
+        return false;
+    }
+    return m_stepDefinition.Build(steps);
+}
+
+bool MeasurementControl::ApplyConfiguration()
+{
+    m_stepController.SetPrimeCycleCount(m_primeCycleCount);
+    m_stepController.SetEmitterChannel(m_emitterChannel);
+    m_stepController.SetEmitterFrequency(WholeHertz(m_emitterDefaultFrequency));
+    m_stepController.SetDutyCycle(m_emitterDefaultDutyCycle);
+    m_stepController.SetFindHomeSpeed(m_findHomeSpeed);
+    m_stepController.SetCellConstant(m_colorimeterCellConstant);
+    m_stepController.SetSampleSwitchDelay(m_sampleSwitchDelay);
+    m_stepController.SetSampleSwitchDutyCycle(m_sampleSwitchDutyCycle);
+    m_stepController.SetDarkHighReject(m_darkHighRejectNum);
+    m_stepController.SetDarkLowReject(m_darkLowRejectNum);
+    m_stepController.SetRefHighReject(m_refHighRejectNum);
+    m_stepController.SetRefLowReject(m_refLowRejectNum);
+    m_stepController.SetSampleHighReject(m_sampleHighRejectNum);
+    m_stepController.SetSampleLowReject(m_sampleLowRejectNum);
+    m_stepController.SetDetectorOutputLevel(m_detectorOutputLevel);
+    m_stepController.SetDetectorOutputLevelDev(m_detectorOutputLevelDev);
+    m_stepController.SetDutyCycleAdjustStep(m_ledDutycycleAdjustStep);
+    m_stepController.SetLEDSettleTime(m_ledSettleTime);
+    return true;
+}
+
+bool MeasurementControl::PrimeSystem()
+{
+    if (m_running)
+    {
+        LogError("MeasurementControl::PrimeSystem  Unable to execute priming due to measurement already running");
+        return false;
+    }
+    if (!m_configurationRead && !(ReadConfiguration() && ApplyConfiguration()))
+    {
+        return false;
+    }
+    if (m_stepController.PrimeReagentLine() && m_stepController.FindHomePosition())
+    {
+        m_configurationRead = true;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,438 @@
+#include "System/MeasurementEngine/MeasurementEngine.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "Drivers/ADC24BitDriver.h"
+#include "Drivers/Demultiplexer.h"
+#include "Drivers/GPIO.h"
+#include "Drivers/MemoryMappedIO.h"
+#include "Drivers/PWM.h"
+#include "Frameworks/Messaging/AdcStatusMessage.h"
+#include "Frameworks/Messaging/CommandMessage.h"
+#include "Frameworks/Messaging/GUIResponseMessage.h"
+#include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Messaging/TestDigitalInputPinsMessage.h"
+#include "Frameworks/Messaging/TestDigitalOutputPinsMessage.h"
+#include "Frameworks/Messaging/TestPWMMessage.h"
+#include "Frameworks/Utilities/TimeSpec.h"
+
+namespace
+{
+// The test handler's own PWM objects, one per channel, made on first use and kept for the life of the
+// process. Only the engine's thread touches them.
+constexpr int kTestPwmChannelCount = 4;
+PWM* TestPwmChannels[kTestPwmChannelCount] = {nullptr, nullptr, nullptr, nullptr};
+
+// Analog codes of the test server: 16 converter offsets, then 16 multiplexer inputs.
+constexpr int kFirstConverterCode = 10070;
+constexpr int kFirstMultiplexerCode = 10086;
+constexpr int kLastMultiplexerCode = 10101;
+
+// Ports A-D; the test server's pin numbers go up to 255, beyond the last port.
+constexpr int kPortCount = 4;
+constexpr int kLinesPerPort = 32;
+
+constexpr unsigned kIdleWithoutCycleSeconds = 10;
+constexpr unsigned kRetrySeconds = 1;
+constexpr unsigned kPwmTestPauseSeconds = 1;
+
+void LogError(const char* text)
+{
+    MessageController::LogMessage(text, ERROR_LOG_LEVEL, Controller::MeasurementEngine);
+}
+}  // namespace
+
+MeasurementEngine::MeasurementEngine()
+{
+    SetName(ControllerNames[Controller::MeasurementEngine]);
+    if (!CreateThread())
+    {
+        Detach();
+    }
+}
+
+void MeasurementEngine::Kill()
+{
+    if (GetState() != IDLE_STATE)
+    {
+        m_measurementControl.StopMeasurement();
+    }
+    ThreadControl::Kill();
+}
+
+int MeasurementEngine::Exit()
+{
+    return ThreadControl::Exit();
+}
+
+bool MeasurementEngine::Initialize()
+{
+    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
+    if (!ThreadControl::Initialize())
+    {
+        return false;
+    }
+    DoRegistration();
+    return true;
+}
+
+bool MeasurementEngine::DoRegistration()
+{
+    const DataMessageType types[] = {ADC_STATUS_MESSAGE, TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE,
+                                     TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE, TEST_PWM_DATA_MESSAGE};
+    for (DataMessageType type : types)
+    {
+        SubscribeDataMessage(type);
+    }
+    return true;
+}
+
+void MeasurementEngine::SendGUIResponse(int code, const char* text)
+{
+    GUIResponseMessage* response = new (std::nothrow) GUIResponseMessage();
+    if (response != nullptr)
+    {
+        response->SetCode(code);
+        response->SetText(text);
+        MessageController::SendMessage(response, Controller::MeasurementEngine);
+    }
+}
+
+bool MeasurementEngine::ProcessCommandMessage(CommandMessage* message)
+{
+    if (message == nullptr)
+    {
+        return false;
+    }
+    const SystemState state = GetState();
+    switch (message->GetCommand())
+    {
+    case MOVE_TO_IDLE:
+        if (state != IDLE_STATE)
+        {
+            if (!m_measurementControl.StopMeasurement())
+            {
+                sleep(kIdleWithoutCycleSeconds);
+            }
+            SendGUIResponse(-1, "Entered IDLE STATE");
+            ChangeState(IDLE_STATE);
+        }
+        break;
+    case MOVE_TO_RUNNING:
+        if (state != RUNNING_STATE)
+        {
+            SendGUIResponse(-2, "Entered RUNNING STATE");
+            ChangeState(RUNNING_STATE);
+        }
+        break;
+    case MOVE_TO_SHUTDOWN:
+        if (state != IDLE_STATE)
+        {
+            m_measurementControl.StopMeasurement();
+        }
+        ChangeState(SHUTDOWN_STATE);
+        break;
+    case MOVE_TO_TEST:
+        ChangeState(TEST_STATE);
+        break;
+    case PRIME_SYSTEM:
+        // The GUI asks for priming only while idle, so idle primes too when no cycle runs.
+        if (state == RUNNING_STATE || (state == IDLE_STATE && !m_measurementControl.IsRunning()))
+        {
+            if (!m_measurementControl.PrimeSystem())
+            {
+                LogError("MeasurementEngine::ProcessCommandMessage  Unable to perform priming operations");
+            }
+        }
+        break;
+    case COLLECT_MEASUREMENT:
+        CollectMeasurement(message);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void MeasurementEngine::CollectMeasurement(CommandMessage* message)
+{
+    const SystemState state = GetState();
+    // The test server's timed measurement asks in the test state; it repeats its own requests, so a
+    // refused one there is not retried.
+    if (state != RUNNING_STATE && state != TEST_STATE)
+    {
+        return;
+    }
+    if (m_measurementControl.StartMeasurement())
+    {
+        return;
+    }
+    LogError("MeasurementEngine::ProcessCommandMessage  Unable to start measurement control");
+    if (state != RUNNING_STATE)
+    {
+        return;
+    }
+    sleep(kRetrySeconds);
+    MessageBase* retry = message->Clone();
+    if (retry == nullptr)
+    {
+        return;
+    }
+    retry->SetDestination(this);
+    retry->SetSource(this);
+    if (!retry->Send())
+    {
+        delete retry;
+    }
+}
+
+bool MeasurementEngine::ProcessDataMessage(DataMessage* message)
+{
+    if (message == nullptr)
+    {
+        return false;
+    }
+    const bool request = message->GetDirection() == REQUEST_DIRECTION;
+    switch (message->GetDataType())
+    {
+    case ADC_STATUS_MESSAGE:
+        if (!PAVOAnalogInput(dynamic_cast<AdcStatusMessage*>(message)))
+        {
+            Log("ERROR: PAVOAnalogInput - " + GetName(), DEBUG_LOG_LEVEL);
+        }
+        break;
+    case TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE:
+        if (request)
+        {
+            ReadDigitalInputs(dynamic_cast<TestDigitalInputPinsMessage*>(message));
+        }
+        break;
+    case TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE:
+        if (request)
+        {
+            WriteDigitalOutput(dynamic_cast<TestDigitalOutputPinsMessage*>(message));
+        }
+        break;
+    case TEST_PWM_DATA_MESSAGE:
+        if (request)
+        {
+            PAVOPWM(dynamic_cast<TestPWMMessage*>(message));
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool MeasurementEngine::ProcessTimeOut()
+{
+    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
+    return true;
+}
+
+bool MeasurementEngine::PAVOAnalogInput(AdcStatusMessage* request)
+{
+    if (request == nullptr || request->GetDirection() != REQUEST_DIRECTION)
+    {
+        return false;
+    }
+    AdcStatusMessage* response = new (std::nothrow) AdcStatusMessage();
+    if (response == nullptr)
+    {
+        return false;
+    }
+    const AdcStatusInfo& asked = request->GetAdcStatusInfo();
+    for (uint32_t i = 0; i < asked.GetSampleCount(); ++i)
+    {
+        const int code = asked.GetChannel();
+        int value = 0;
+        const TimeSpec start;
+        if (code >= kFirstConverterCode && code < kFirstMultiplexerCode)
+        {
+            value = ReadADC24Channel(code - kFirstConverterCode);
+        }
+        else if (code >= kFirstMultiplexerCode && code <= kLastMultiplexerCode)
+        {
+            value = ReadDemultiplexerChannel(code - kFirstMultiplexerCode);
+        }
+        // The samples are paced by the interval, counted from the start of each read.
+        TimeSpec elapsed;
+        elapsed -= start;
+        if (elapsed.NanosecondsGreaterThan(0))
+        {
+            TimeSpec rest(asked.GetInterval());
+            rest -= elapsed;
+            if (rest.NanosecondsGreaterThan(0))
+            {
+                rest.Sleep(true);
+            }
+        }
+        response->GetAdcStatusInfo().AddSample(static_cast<uint32_t>(start.GetSeconds()),
+                                               static_cast<uint32_t>(start.GetNanoseconds()), value);
+    }
+    response->SetDirection(RESPONSE_DIRECTION);
+    return MessageController::SendMessage(response, Controller::MeasurementEngine);
+}
+
+int MeasurementEngine::ReadADC24Channel(int offset)
+{
+    // Two codes per converter input; the last two codes have no input.
+    if (offset < 0 || offset > 13)
+    {
+        return 0;
+    }
+    ADC24BitDriver* driver = new (std::nothrow) ADC24BitDriver(offset / 2);
+    if (driver == nullptr)
+    {
+        return 0;
+    }
+    const int value = driver->Read(true) ? driver->GetValue() : 0;
+    delete driver;
+    return value;
+}
+
+int MeasurementEngine::ReadDemultiplexerChannel(int channel)
+{
+    Demultiplexer multiplexer;
+    // PC27, PC28, PC31 select the input, PD10 the bank.
+    const DemultiplexerPins pins = {2, 27, 2, 28, 2, 31, 3, 10};
+    if (!multiplexer.Init(pins))
+    {
+        return 0;
+    }
+    float volts = 0.0F;
+    if (!multiplexer.ReadVoltage(channel, volts))
+    {
+        return 0;
+    }
+    return static_cast<int>(volts * 1000.0F);
+}
+
+bool MeasurementEngine::ReadDigitalInputs(TestDigitalInputPinsMessage* request)
+{
+    if (request == nullptr)
+    {
+        return false;
+    }
+    const int pin = request->GetPin();
+    const int port = pin / kLinesPerPort;
+    // A pin beyond the last port has no register to read: answered as a failed read.
+    const int level = (port < kPortCount) ? ReadPin(port, pin % kLinesPerPort) : 3;
+    TestDigitalInputPinsMessage* response = new (std::nothrow) TestDigitalInputPinsMessage();
+    if (response == nullptr)
+    {
+        return false;
+    }
+    response->SetDirection(RESPONSE_DIRECTION);
+    response->SetPinValues({static_cast<uint8_t>('0' + level)});
+    if (!MessageController::SendMessage(response, Controller::MeasurementEngine))
+    {
+        LogError("MeasurementEngineControl - sending digital input pins message failed");
+        return false;
+    }
+    return true;
+}
+
+bool MeasurementEngine::WriteDigitalOutput(TestDigitalOutputPinsMessage* request)
+{
+    if (request == nullptr)
+    {
+        return false;
+    }
+    StdString result;
+    if (request->IsReadOnly())
+    {
+        result = "Write flag is not set!";
+    }
+    else
+    {
+        const int pin = request->GetPin();
+        const int port = pin / kLinesPerPort;
+        // A pin beyond the last port is no line: answered as a failed write, without touching any line.
+        if (port < kPortCount)
+        {
+            const StdString text = request->GetValueText();
+            const int value = (!text.IsEmpty() && text[0] == '0') ? 0 : 1;
+            GPIO line(port, pin % kLinesPerPort, 1, 0);
+            if (line.SetValue(value))
+            {
+                result = static_cast<char>('0' + value);
+            }
+        }
+    }
+    TestDigitalOutputPinsMessage* response = new (std::nothrow) TestDigitalOutputPinsMessage();
+    if (response == nullptr)
+    {
+        return false;
+    }
+    response->SetDirection(RESPONSE_DIRECTION);
+    response->SetValueText(result);
+    if (!MessageController::SendMessage(response, Controller::MeasurementEngine))
+    {
+        LogError("MeasurementEngineControl - sending digital output pins message failed");
+        return false;
+    }
+    return true;
+}
+
+bool MeasurementEngine::PAVOPWM(TestPWMMessage* request)
+{
+    if (request == nullptr)
+    {
+        return false;
+    }
+    const unsigned index = request->GetPwmIndex();
+    const unsigned channel = index / 3;
+    const unsigned function = index % 3;
+    const StdString text = request->GetValueText();
+    if (channel < kTestPwmChannelCount && channel < PWM::GetNpwm())
+    {
+        if (TestPwmChannels[channel] == nullptr)
+        {
+            TestPwmChannels[channel] = new (std::nothrow) PWM(static_cast<uint8_t>(channel), 1000.0F, 50.0F);
+        }
+    }
+    PWM* pwm = channel < kTestPwmChannelCount ? TestPwmChannels[channel] : nullptr;
+    if (pwm != nullptr && !text.IsEmpty())
+    {
+        StdString value = text;
+        switch (function)
+        {
+        case 0:
+            if (!pwm->Enable(value.ToBool()))
+            {
+                LogError("MeasurementEngine::PAVOPWM - failed to enable/disable PWM");
+            }
+            break;
+        case 1:
+            if (!pwm->SetFrequency(value.ToFloat()))
+            {
+                LogError("MeasurementEngine::PAVOPWM - failed to set PWM frequency");
+            }
+            break;
+        default:
+            if (!pwm->SetDutyCycle(value.ToFloat()))
+            {
+                LogError("MeasurementEngine::PAVOPWM - failed to set PWM duty cycle");
+            }
+            break;
+        }
+    }
+    bool sent = false;
+    TestPWMMessage* response = new (std::nothrow) TestPWMMessage();
+    if (response != nullptr)
+    {
+        response->SetDirection(RESPONSE_DIRECTION);
+        response->SetValueText(text);
+        sent = MessageController::SendMessage(response, Controller::MeasurementEngine);
+        if (!sent)
+        {
+            LogError("MeasurementEngineControl - sending PWM message failed");
+        }
+    }
+    sleep(kPwmTestPauseSeconds);
+    return sent;
+}

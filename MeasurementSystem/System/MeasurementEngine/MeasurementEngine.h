@@ -1,0 +1,47 @@
+#ifndef SYSTEM_MEASUREMENTENGINE_MEASUREMENTENGINE_H
+#define SYSTEM_MEASUREMENTENGINE_MEASUREMENTENGINE_H
+
+#include "Frameworks/Threading/ThreadControl.h"
+#include "System/MeasurementEngine/MeasurementControl.h"
+
+class AdcStatusMessage;
+class TestDigitalInputPinsMessage;
+class TestDigitalOutputPinsMessage;
+class TestPWMMessage;
+
+// Primes the fluidics and runs the measurement cycles while the system runs; answers the test server's
+// hardware requests. Waits for messages for ever.
+class MeasurementEngine : public ThreadControl
+{
+public:
+    // Starts the thread.
+    MeasurementEngine();
+    ~MeasurementEngine() override = default;
+
+    // Runs in the caller's thread: a running cycle is stopped and joined before the kill is posted.
+    void Kill() override;
+    int Exit() override;
+    bool Initialize() override;
+    bool DoRegistration() override;
+    bool ProcessCommandMessage(CommandMessage* message) override;
+    bool ProcessDataMessage(DataMessage* message) override;
+    bool ProcessTimeOut() override;
+
+    // The hardware-test handlers: each answers its request with a response of the same type.
+    bool PAVOAnalogInput(AdcStatusMessage* request);
+    static int ReadADC24Channel(int offset);
+    static int ReadDemultiplexerChannel(int channel);
+    bool ReadDigitalInputs(TestDigitalInputPinsMessage* request);
+    bool WriteDigitalOutput(TestDigitalOutputPinsMessage* request);
+    bool PAVOPWM(TestPWMMessage* request);
+
+    MeasurementControl& GetMeasurementControl() { return m_measurementControl; }
+
+private:
+    void SendGUIResponse(int code, const char* text);
+    void CollectMeasurement(CommandMessage* message);
+
+    MeasurementControl m_measurementControl;
+};
+
+#endif

@@ -1,0 +1,135 @@
+#ifndef SYSTEM_MEASUREMENTENGINE_MEASUREMENTSTEPCONTROLLER_H
+#define SYSTEM_MEASUREMENTENGINE_MEASUREMENTSTEPCONTROLLER_H
+
+#include <vector>
+
+#include "Frameworks/Utilities/DetectorInformation.h"
+
+class DetectorProcessing;
+class EmitterProcessing;
+class MeasurementStep;
+class PWM;
+class ReAgentDeliveryProcessing;
+class SampleDeliveryProcessing;
+class SPI;
+class StepperDriverBase;
+class StepperDriverMotor;
+class StirBarProcessing;
+class ValvePWM;
+
+// Carries out the steps of a measurement cycle. Owns the cycle's drivers and device-thread objects from
+// InitializeAllSystems to DestroyAllSystems; in each step it starts the device threads the step needs and
+// joins them all before the step ends. Keeps the dark, reference and sample statistics and the LED duty
+// cycle from cycle to cycle. Used by one thread at a time: the cycle thread, or the engine's while priming.
+class MeasurementStepController
+{
+public:
+    MeasurementStepController() = default;
+    MeasurementStepController(const MeasurementStepController&) = delete;
+    MeasurementStepController& operator=(const MeasurementStepController&) = delete;
+    virtual ~MeasurementStepController();
+
+    bool InitializeDetectorSystem();
+    bool InitializeEmitterSystem();
+    bool InitializeReAgentDeliverySystem();
+    bool InitializeSampleDeliverySystem();
+    bool InitializeStirBarSystem();
+    // Stops at the first system that fails; the later ones stay unbuilt.
+    bool InitializeAllSystems();
+
+    void DestroyDetectorSystem();
+    void DestroyEmitterSystem();
+    void DestroyReAgentDeliverySystem();
+    void DestroySampleDeliverySystem();
+    void DestroyStirBarSystem();
+    void DestroyAllSystems();
+
+    // True for every step it was given, whatever its devices achieved.
+    bool ExecuteStep(MeasurementStep* step);
+
+    bool PrimeReagentLine();
+    bool FindHomePosition();
+
+    double CalculateTransmittance() const;
+    double CalculateAbsorbance() const;
+    double CalculateConcentration() const;
+
+    double GetDarkMean() const { return m_darkMean; }
+    double GetReferenceMean() const { return m_referenceMean; }
+    double GetSampleMean() const { return m_sampleMean; }
+    double GetDarkDeviation() const { return m_darkDeviation; }
+    double GetReferenceDeviation() const { return m_referenceDeviation; }
+    double GetSampleDeviation() const { return m_sampleDeviation; }
+    double GetDutyCycle() const { return m_dutyCycle; }
+    int GetLEDAdjustTime() const { return m_ledAdjustTime; }
+    int GetSampleSwitchDelay() const { return m_sampleSwitchDelay; }
+    double GetSampleSwitchDutyCycle() const { return m_sampleSwitchDutyCycle; }
+    // Empty while no detector object exists.
+    std::vector<DetectorInformation> GetDetectorReadings() const;
+
+    void SetPrimeCycleCount(int count) { m_primeCycleCount = count; }
+    void SetEmitterChannel(int channel) { m_emitterChannel = channel; }
+    void SetEmitterFrequency(double frequency) { m_emitterFrequency = frequency; }
+    void SetDutyCycle(double duty) { m_dutyCycle = duty; }
+    void SetCellConstant(double constant) { m_cellConstant = constant; }
+    void SetSampleSwitchDelay(int delay) { m_sampleSwitchDelay = delay; }
+    void SetSampleSwitchDutyCycle(double duty) { m_sampleSwitchDutyCycle = duty; }
+    void SetFindHomeSpeed(double speed) { m_findHomeSpeed = speed; }
+    void SetDarkHighReject(int count) { m_darkHighReject = count; }
+    void SetDarkLowReject(int count) { m_darkLowReject = count; }
+    void SetRefHighReject(int count) { m_refHighReject = count; }
+    void SetRefLowReject(int count) { m_refLowReject = count; }
+    void SetSampleHighReject(int count) { m_sampleHighReject = count; }
+    void SetSampleLowReject(int count) { m_sampleLowReject = count; }
+    void SetDetectorOutputLevel(double level) { m_detectorOutputLevel = level; }
+    void SetDetectorOutputLevelDev(double deviation) { m_detectorOutputLevelDev = deviation; }
+    void SetDutyCycleAdjustStep(double step) { m_dutyCycleAdjustStep = step; }
+    void SetLEDSettleTime(int settleTime) { m_ledSettleTime = settleTime; }
+
+private:
+    void RunLEDAdjustment(MeasurementStep* step);
+    void RunDeviceThreads(MeasurementStep* step);
+    void UpdateStatistics(MeasurementStep* step);
+    void SendStepResults(MeasurementStep* step);
+
+    DetectorProcessing* m_detector = nullptr;
+    EmitterProcessing* m_emitter = nullptr;
+    ReAgentDeliveryProcessing* m_reagentDelivery = nullptr;
+    SampleDeliveryProcessing* m_sampleDelivery = nullptr;
+    StirBarProcessing* m_stirBar = nullptr;
+
+    double m_darkMean = 0.0;
+    double m_referenceMean = 0.0;
+    double m_sampleMean = 0.0;
+    double m_darkDeviation = 0.0;
+    double m_referenceDeviation = 0.0;
+    double m_sampleDeviation = 0.0;
+
+    int m_primeCycleCount = 0;
+    int m_emitterChannel = -1;
+    double m_emitterFrequency = -1.0;
+    double m_dutyCycle = -1.0;
+    double m_cellConstant = 1714.818182;
+    int m_sampleSwitchDelay = 0;
+    double m_sampleSwitchDutyCycle = 0.0;
+    double m_findHomeSpeed = 360.0;
+    int m_darkHighReject = 0;
+    int m_darkLowReject = 0;
+    int m_refHighReject = 0;
+    int m_refLowReject = 0;
+    int m_sampleHighReject = 0;
+    int m_sampleLowReject = 0;
+    double m_detectorOutputLevel = 0.0;
+    double m_detectorOutputLevelDev = 0.0;
+    double m_dutyCycleAdjustStep = 0.0;
+    int m_ledAdjustTime = 0;
+    int m_ledSettleTime = 0;
+
+    StepperDriverBase* m_stirBarMotor = nullptr;
+    StepperDriverMotor* m_reagentMotor = nullptr;
+    PWM* m_emitterPwm = nullptr;
+    SPI* m_detectorSpi = nullptr;
+    ValvePWM* m_sampleValve = nullptr;
+};
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef SYSTEM_TESTINTERFACE_TESTINTERFACE_H
+#define SYSTEM_TESTINTERFACE_TESTINTERFACE_H
+
+#include "Frameworks/Threading/ThreadControl.h"
+
+// Answers the numbered commands of the external test server in the test state and relays the engine's
+// hardware-test responses. Waits for messages for ever.
+class TestInterface : public ThreadControl
+{
+public:
+    // Starts the thread.
+    TestInterface();
+    ~TestInterface() override = default;
+
+    bool Initialize() override;
+    bool DoRegistration() override;
+    bool ProcessCommandMessage(CommandMessage* message) override;
+    bool ProcessDataMessage(DataMessage* message) override;
+    bool ProcessTimeOut() override;
+};
+
+#endif

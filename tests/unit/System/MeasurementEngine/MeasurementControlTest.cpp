@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Frameworks/Configuration/StepNames.h"
+#include "System/MeasurementEngine/MeasurementControl.h"
+#include "support/LogCapture.h"
+#include "support/RouterHarness.h"
+#include "MeasurementFixture.h"
+#include "MeasurementProbe.h"
+
+namespace
+{
+using std::chrono::seconds;
+
+std::string Fixed(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+std::vector<std::string> CycleTexts(const char* adjustment, const char* end)
+{
+    std::vector<std::string> texts;
+    for (int index = 0; index < kMeasurementStepCount; ++index)
+    {
+        texts.push_back("Executing " + std::string(StepDescriptions[index].c_str()) + " Step");
+        if (index == kLEDAdjustmentStepIndex)
+        {
+            texts.push_back(adjustment);
+        }
+    }
+    texts.push_back("Waiting for Next Measurement Initiation");
+    texts.push_back(end);
+    return texts;
+}
+
+// A cycle control with the router and a probe receiving everything it sends.
+class Cycle : public SimulatedBoard
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedBoard::SetUp();
+        m_harness.reset(new RouterHarness());
+        m_probe = &m_harness->Adopt(new MeasurementProbe());
+        ASSERT_TRUE(m_probe->WaitUntilRegistered());
+        // The cycle sends in the engine's name, which the router must know.
+        m_harness->RegisterForAllCommands(m_harness->AddProbe("MeasurementEngine"));
+        m_control.reset(new MeasurementControl());
+    }
+
+    void TearDown() override
+    {
+        m_control.reset();
+        m_harness.reset();
+        SimulatedBoard::TearDown();
+    }
+
+    std::unique_ptr<RouterHarness> m_harness;
+    MeasurementProbe* m_probe = nullptr;
+    std::unique_ptr<MeasurementControl> m_control;
+};
+
+TEST_F(Cycle, TwoCyclesGiveTheKnownResultAndCarryTheLEDDuty)
+{
+    ASSERT_TRUE(LoadConfiguration());
+    ASSERT_TRUE(m_control->StartMeasurement());
+    ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
+    ASSERT_TRUE(m_probe->WaitForStatus(
+        "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms", seconds(10)));
+    ASSERT_TRUE(m_control->StartMeasurement());
+    ASSERT_TRUE(m_probe->WaitForResults(2, seconds(60)));
+    ASSERT_TRUE(m_probe->WaitForStatus(
+        "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms", seconds(10), 2));
+
+    // The texts of both cycles in order; the LED starts the second cycle inside the band.
+    std::vector<std::string> expected =
+        CycleTexts("LED Adjustment Results: LED DutyCycle = 50.000000%% and LED Adjust Time = 300ms",
+                   "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms");
+    const std::vector<std::string> second =
+        CycleTexts("LED Adjustment Results: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms",
+                   "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms");
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(expected, m_probe->StatusTexts());
+
+    const std::vector<MeasurementResults> results = m_probe->Results();
+    ASSERT_EQ(2U, results.size());
+    struct Expected
+    {
+        double reference, sample;
+    };
+    const Expected values[] = {{2001000, 1001000}, {2000000, 1000500}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(static_cast<int>(i) + 1, results[i].GetIndex());
+        EXPECT_DOUBLE_EQ(1000.0, results[i].GetDarkCount()) << i;
+        EXPECT_DOUBLE_EQ(values[i].reference, results[i].GetReferenceCount()) << i;
+        EXPECT_DOUBLE_EQ(values[i].sample, results[i].GetSampleCount()) << i;
+        EXPECT_EQ("0.500000", Fixed(results[i].GetTransmittance())) << i;
+        EXPECT_EQ("0.301030", Fixed(results[i].GetAbsorbance())) << i;
+        EXPECT_EQ("516.211710", Fixed(results[i].GetChlorine())) << i;
+    }
+    EXPECT_LT(results[0].GetTime(), results[1].GetTime());
+    EXPECT_EQ(2, m_control->GetCycleCount());
+    EXPECT_DOUBLE_EQ(49.975, m_control->GetEmitterDefaultDutyCycle());
+
+    // Step rows for every detector step, each with its readings: dark, LED adjustment, reference, sample.
+    const std::vector<MeasurementProbe::StepRecord> steps = m_probe->Steps();
+    ASSERT_EQ(8U, steps.size());
+    const int indices[] = {1, 6, 7, 16};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        EXPECT_EQ(indices[i % 4], steps[i].stepIndex);
+        EXPECT_FALSE(steps[i].values.empty()) << steps[i].stepIndex;
+    }
+    EXPECT_EQ(std::vector<double>(steps[0].values.size(), 1000.0), steps[0].values);
+
+    // Between cycles the controller holds no hardware.
+    EXPECT_FALSE(m_control->IsRunning());
+    EXPECT_TRUE(Exported().empty());
+}
+
+TEST_F(Cycle, AbortAfterTheCurrentStepReleasesEveryLineAndChannel)
+{
+    std::vector<TestStep> steps = ShortCycle();
+    steps[4].duration = 3000;  // flushing, with the LED, the valve and the stir bar on
+    ASSERT_TRUE(LoadConfiguration(DefaultEngineItems(), steps));
+    LogCapture log;
+    ASSERT_TRUE(m_control->StartMeasurement());
+    ASSERT_TRUE(m_probe->WaitForStatus("Executing Sample Flush & Delivery Step", seconds(30)));
+    EXPECT_FALSE(m_control->StartMeasurement());  // refused while the cycle runs
+    EXPECT_FALSE(m_control->PrimeSystem());
+    EXPECT_EQ(1, log.Count("MeasurementControl::PrimeSystem  Unable to execute priming due to measurement already "
+                           "running"));
+
+    EXPECT_TRUE(m_control->StopMeasurement());
+    EXPECT_FALSE(m_control->IsRunning());
+    EXPECT_TRUE(Exported().empty());
+    EXPECT_FALSE(Instrument().ValveOpen());
+    EXPECT_FALSE(Instrument().StirBarRunning());
+    EXPECT_FALSE(Instrument().PumpRunning());
+    EXPECT_DOUBLE_EQ(0.0, Instrument().Light());
+
+    ASSERT_TRUE(m_probe->WaitForStatus("Aborted Measurement Cycle", seconds(10)));
+    const std::vector<std::string> texts = m_probe->StatusTexts();
+    EXPECT_EQ("Executing Sample Flush & Delivery Step", texts[texts.size() - 2]);
+    EXPECT_EQ(1, log.Count("MeasurementControl::Run  Unable to create and send the measurement request"));
+    EXPECT_TRUE(m_probe->Results().empty());
+    EXPECT_FALSE(m_control->StopMeasurement());
+
+    // An aborted cycle uses up no index.
+    ASSERT_TRUE(m_control->StartMeasurement());
+    ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
+    EXPECT_EQ(1, m_probe->Results()[0].GetIndex());
+}
+
+TEST_F(Cycle, AMissingStepEndsEveryCycleAtItsIndex)
+{
+    std::string section = EngineSection(DefaultEngineItems(), ShortCycle());
+    // Without its definition step 18 is missing; the steps before it still run.
+    const std::string sanity = "<MEASUREMENT_STEP>\n" + Item("Step", "SanityCheck");
+    const size_t start = section.find(sanity);
+    ASSERT_NE(std::string::npos, start);
+    section.erase(start, section.find("</MEASUREMENT_STEP>", start) + 19 - start);
+    ASSERT_TRUE(LoadConfiguration(section));
+    LogCapture log;
+    ASSERT_TRUE(m_control->StartMeasurement());
+    ASSERT_TRUE(m_probe->WaitForStatus("Waiting for Next Measurement Initiation", seconds(60)));
+    EXPECT_TRUE(m_control->StopMeasurement() || !m_control->IsRunning());
+    const std::vector<std::string> texts = m_probe->StatusTexts();
+    ASSERT_GE(texts.size(), 2U);
+    EXPECT_EQ("Executing Sample SRDV Measurement Step", texts[texts.size() - 2]);
+    EXPECT_TRUE(m_probe->Results().empty());
+    EXPECT_EQ(1, log.Count("MeasurementControl::Run  Unable to create and send the measurement request"));
+    EXPECT_TRUE(Exported().empty());
+}
+
+TEST_F(Cycle, ABadConfigurationIsRefusedBeforeAnyStep)
+{
+    struct Case
+    {
+        const char* name;
+        const char* key;
+        const char* value;  // null: the key is left out
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"missing key", "LEDSettleTime", nullptr,
+         "MeasurementControl::ReadConfiguration Missing configuration item \"LEDSettleTime\" in section "
+         "\"MEASUREMENT_ENGINE_INFO\""},
+        {"adjust step 0", "LEDDutycycleAdjustStep", "0",
+         "MeasurementControl::ReadConfiguration  Invalid value 0.000000 of \"LEDDutycycleAdjustStep\": it must be "
+         "above 0"},
+        {"negative adjust step", "LEDDutycycleAdjustStep", "-2",
+         "MeasurementControl::ReadConfiguration  Invalid value -2.000000 of \"LEDDutycycleAdjustStep\": it must be "
+         "above 0"},
+        {"home speed 0", "FindHomeSpeed", "0",
+         "MeasurementControl::ReadConfiguration  Invalid value 0.000000 of \"FindHomeSpeed\": it must be above 0"},
+    };
+    for (const Case& c : cases)
+    {
+        std::map<std::string, std::string> items = DefaultEngineItems();
+        if (c.value == nullptr)
+        {
+            items.erase(c.key);
+        }
+        else
+        {
+            items[c.key] = c.value;
+        }
+        ASSERT_TRUE(LoadConfiguration(items, ShortCycle())) << c.name;
+        LogCapture log;
+        MeasurementControl control;
+        ASSERT_TRUE(control.StartMeasurement()) << c.name;
+        // The thread ends by itself; a stop then finds nothing running or joins the ending thread.
+        for (int i = 0; i < 1000 && control.IsRunning(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(control.IsRunning()) << c.name;
+        EXPECT_EQ(1, log.Count(c.logged)) << c.name;
+        EXPECT_EQ(1, log.Count("MeasurementControl::Run  Unable to initialize thread")) << c.name;
+        EXPECT_FALSE(control.PrimeSystem()) << c.name;
+        EXPECT_EQ(0, log.CountContaining("MeasurementStepController")) << c.name;
+    }
+    EXPECT_TRUE(m_probe->StatusTexts().empty());
+    EXPECT_EQ(0.0, Instrument().PumpAngle());
+}
+
+TEST_F(Cycle, AFailedPrimeReadsTheConfigurationAgainWithoutItsOldSteps)
+{
+    ASSERT_TRUE(LoadConfiguration());
+    WriteKnobs("home_sensor_stuck = high\n");
+    LogCapture log;
+    EXPECT_FALSE(m_control->PrimeSystem());
+    // Primed two revolutions, then the home search turned on without finding the flag.
+    EXPECT_GT(Instrument().PumpAngle(), 700.0);
+    EXPECT_EQ(1, log.Count("ReAgentDeliveryProcessing::FindHomePosition Unable to find Home position"));
+    EXPECT_TRUE(Exported().empty());
+
+    // The next cycle reads the new configuration, which lacks step 18: the old record must not be used.
+    std::string section = EngineSection(DefaultEngineItems(), ShortCycle());
+    const std::string sanity = "<MEASUREMENT_STEP>\n" + Item("Step", "SanityCheck");
+    const size_t start = section.find(sanity);
+    section.erase(start, section.find("</MEASUREMENT_STEP>", start) + 19 - start);
+    ASSERT_TRUE(LoadConfiguration(section));
+    WriteKnobs("");
+    ASSERT_TRUE(m_control->StartMeasurement());
+    ASSERT_TRUE(m_probe->WaitForStatus("Waiting for Next Measurement Initiation", seconds(60)));
+    m_control->StopMeasurement();
+    EXPECT_TRUE(m_probe->Results().empty());
+    EXPECT_EQ("Executing Sample SRDV Measurement Step", m_probe->StatusTexts()[m_probe->StatusTexts().size() - 2]);
+}
+
+TEST_F(Cycle, PrimingTurnsThePumpWithTheValveOpenThenHomesIt)
+{
+    ASSERT_TRUE(LoadConfiguration());
+    LogCapture log;
+    ASSERT_TRUE(m_control->PrimeSystem());
+    // 720 degrees in 2000 ms at 1600 Hz with the valve open, the valve closed before the home search.
+    const std::vector<std::string> events = Instrument().JournalEvents();
+    auto first = [&](const std::string& part, size_t from) {
+        for (size_t i = from; i < events.size(); ++i)
+        {
+            if (events[i].find(part) != std::string::npos)
+            {
+                return i;
+            }
+        }
+        return events.size();
+    };
+    const size_t moveStart = first("pwm 1 period 625000", 0);
+    const size_t valveOpen = first("valve open", 0);
+    const size_t valveClosed = first("pwm 3 enable 0", moveStart);
+    const size_t homeStart = first("pwm 1 period 625000", moveStart + 1);
+    EXPECT_LT(valveOpen, moveStart);
+    EXPECT_LT(moveStart, valveClosed);
+    EXPECT_LT(valveClosed, homeStart);
+    EXPECT_LT(homeStart, events.size());
+    EXPECT_FALSE(Instrument().PumpRunning());
+    EXPECT_GT(Instrument().PumpAngle(), 720.0);
+    EXPECT_TRUE(Exported().empty());
+    EXPECT_EQ(0, log.CountContaining("Unable"));
+
+    // No revolutions: the move is refused.
+    m_control->GetStepController().SetPrimeCycleCount(0);
+    EXPECT_FALSE(m_control->GetStepController().PrimeReagentLine());
+    EXPECT_TRUE(Exported().empty());
+}
+
+TEST_F(Cycle, WithoutAnEmitterTheCycleStillEndsWithAResult)
+{
+    std::map<std::string, std::string> items = DefaultEngineItems();
+    items["EmitterChannel"] = "-1";
+    ASSERT_TRUE(LoadConfiguration(items, ShortCycle()));
+    LogCapture log;
+    ASSERT_TRUE(m_control->StartMeasurement());
+    ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
+    EXPECT_EQ(1, log.Count("MeasurementStepController::InitializeEmitterSystem  initial values not set"));
+    ASSERT_TRUE(m_probe->WaitForStatus(
+        "End of Measurement Cycle: LED DutyCycle = 100.000000%% and LED Adjust Time = 0ms", seconds(10)));
+    // The detector exists but never ran: no readings, statistics 0, transmittance 1.
+    const MeasurementResults result = m_probe->Results()[0];
+    EXPECT_DOUBLE_EQ(0.0, result.GetDarkCount());
+    EXPECT_DOUBLE_EQ(0.0, result.GetReferenceCount());
+    EXPECT_EQ("-0.000000", Fixed(result.GetAbsorbance()));
+    EXPECT_EQ("-0.000000", Fixed(result.GetChlorine()));
+    EXPECT_TRUE(Exported().empty());
+}
+
+TEST_F(Cycle, StepsWithoutAnyDeviceSystemAreSafe)
+{
+    // A controller whose systems were never built runs every kind of step without touching a device.
+    MeasurementStepController controller;
+    controller.SetDutyCycle(30.0);
+    MeasurementStep step;
+    step.SetADCMonitorOn(true);
+    step.SetLEDOn(true);
+    for (int index : {1, 6, 7, 16, 3})
+    {
+        step.SetStepIndex(index);
+        EXPECT_TRUE(controller.ExecuteStep(&step)) << index;
+    }
+    EXPECT_FALSE(controller.ExecuteStep(nullptr));
+    EXPECT_EQ(0, controller.GetLEDAdjustTime());
+    EXPECT_DOUBLE_EQ(0.0, controller.GetDarkMean());
+    EXPECT_DOUBLE_EQ(0.0, controller.GetReferenceMean());
+    EXPECT_DOUBLE_EQ(0.0, controller.GetSampleMean());
+    EXPECT_DOUBLE_EQ(1.0, controller.CalculateTransmittance());
+    EXPECT_TRUE(controller.GetDetectorReadings().empty());
+    EXPECT_TRUE(m_probe->WaitForStatus("Executing Sample Flush & Delivery Verify Flow Step", seconds(10)));
+    EXPECT_TRUE(m_probe->WaitForStatus("LED Adjustment Results: LED DutyCycle = 30.000000%% and LED Adjust Time = 0ms",
+                                       seconds(10)));
+}
+
+// Starts and stops from two threads at once, as the engine's thread and a resetting thread do.
+TEST_F(Cycle, StartAndStopFromTwoThreadsJoinEachCycleOnce)
+{
+    std::vector<TestStep> steps(kMeasurementStepCount);
+    for (TestStep& step : steps)
+    {
+        step.duration = 20;
+    }
+    ASSERT_TRUE(LoadConfiguration(DefaultEngineItems(), steps));
+    std::atomic<int> started{0};
+    std::atomic<int> stopped{0};
+    std::thread starter([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            started += m_control->StartMeasurement() ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::thread stopper([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            stopped += m_control->StopMeasurement() ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        }
+    });
+    starter.join();
+    stopper.join();
+    m_control->StopMeasurement();
+    EXPECT_FALSE(m_control->IsRunning());
+    EXPECT_GT(started.load(), 0);
+    EXPECT_LE(stopped.load(), started.load());
+    EXPECT_TRUE(Exported().empty());
+}
+}  // namespace

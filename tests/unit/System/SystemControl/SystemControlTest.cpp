@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+
+#include "Frameworks/Messaging/CommandMessage.h"
+#include "Frameworks/Messaging/MeasurementMessage.h"
+#include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Messaging/MessagingControl.h"
+#include "Platform/Platform.h"
+#include "Platform/Simulation/SimulatedPlatform.h"
+#include "System/Probes.h"
+#include "System/SystemConfigurationText.h"
+#include "System/SystemControl/SystemConfiguration.h"
+#include "System/SystemControl/SystemControl.h"
+#include "support/TempRoot.h"
+
+namespace
+{
+using std::chrono::seconds;
+
+const char* const kConfigurationPath = "/usr/share/vetra/bin/configuration/analyzer.conf.xml";
+
+// The order in which a reset kills the threads.
+const std::vector<std::string> kKillOrder = {
+    "MeasurementEngine", "TestInterface",   "RemoteIndicatorControl", "SystemMonitor", "UserInterfaceDataControl",
+    "DeviceMonitor",     "MessagingControl", "LoggingControl",         "SystemControl",
+};
+
+const std::vector<std::string> kProbeNames = {
+    "LoggingControl", "DeviceMonitor",  "UserInterfaceDataControl", "SystemMonitor",
+    "RemoteIndicatorControl", "TestInterface", "MeasurementEngine",
+};
+
+class SystemControlTest : public ::testing::Test
+{
+protected:
+    SystemControlTest() : m_platform(m_root.Path())
+    {
+        Platform::Install(&m_platform);
+        WriteConfiguration(ConfigurationText(SystemControlSection() + LoggingSection({{"LoggingLevel", "ERROR_LOG_LEVEL"}})));
+        m_liveMessages = MessageBase::GetLiveCount();
+        // Every text that passes the log call, whether or not a router takes it, with when.
+        MessageController::SetLogHook([this](const StdString& text, LogLevel, ControllerType controller) {
+            m_journal.Add(GetControllerName(controller), text);
+        });
+    }
+    ~SystemControlTest() override
+    {
+        MessageController::SetLogHook(nullptr);
+        SystemControl::SetThreadFactory(nullptr);
+        Platform::Install(nullptr);
+        SetLoggingLevel(RUMOR_LOG_LEVEL);
+    }
+
+    void WriteConfiguration(const std::string& text) { TempRoot::WriteText(m_root / kConfigurationPath, text); }
+
+    // Probes for every controller but the router and those in real; a type in missing cannot be made.
+    void UseProbes(std::set<ControllerType> real = {}, std::set<ControllerType> missing = {})
+    {
+        SystemControl::SetThreadFactory([this, real, missing](ControllerType type) -> ThreadControl* {
+            ++m_made;
+            if (missing.count(type) != 0)
+            {
+                return nullptr;
+            }
+            if (type == Controller::MessagingControl || real.count(type) != 0)
+            {
+                return SystemControl::CreateController(type);
+            }
+            return new ResetProbe(type, m_journal);
+        });
+    }
+
+    std::unique_ptr<SystemControl> StartSystem()
+    {
+        m_journal.Clear();
+        auto system = std::make_unique<SystemControl>();
+        // The thread list is complete once system control itself is idle (its state is atomic).
+        const bool idle = WaitUntil(
+            [&] {
+                if (system->GetState() != IDLE_STATE)
+                {
+                    return false;
+                }
+                for (const ThreadControl* thread : system->GetThreads())
+                {
+                    if (thread->GetState() != IDLE_STATE)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            seconds(30));
+        EXPECT_TRUE(idle) << "the system did not reach IDLE_STATE";
+        return system;
+    }
+
+    static void Send(CommandType command)
+    {
+        auto* message = new CommandMessage;
+        message->SetCommand(command);
+        ASSERT_TRUE(MessageController::SendMessage(message, Controller::SystemControl));
+    }
+
+    Clock::time_point When(const std::string& thread, const std::string& what) const
+    {
+        for (const Journal::Event& event : m_journal.Events())
+        {
+            if (event.thread == thread && event.what == what)
+            {
+                return event.when;
+            }
+        }
+        ADD_FAILURE() << thread << " never saw " << what;
+        return Clock::time_point();
+    }
+
+    TempRoot m_root;
+    SimulatedPlatform m_platform;
+    Journal m_journal;
+    long m_liveMessages = 0;
+    std::atomic<int> m_made{0};
+};
+
+double SecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+}  // namespace
+
+TEST_F(SystemControlTest, ResetKillsInOrderWithPausesJoinsEverythingAndANewSystemStarts)
+{
+    UseProbes();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "first system" : "the system built after the reset");
+        std::unique_ptr<SystemControl> system = StartSystem();
+        ASSERT_EQ(size_t{8}, system->GetThreads().size());
+        ASSERT_NE(nullptr, GetSystemConfiguration());
+
+        const Clock::time_point reset = Clock::now();
+        Send(RESET_SYSTEM);
+        ASSERT_TRUE(system->Join());
+
+        std::vector<std::string> killed;
+        for (const Journal::Event& event : m_journal.Events())
+        {
+            if (event.what.rfind("Killing Thread for - ", 0) == 0)
+            {
+                killed.push_back(event.what.substr(21));
+            }
+        }
+        EXPECT_EQ(kKillOrder, killed);
+
+        // The six workers at once, then a second for the router, a second for the logger.
+        const Clock::time_point workers = When("DeviceMonitor", "Killing Thread for - DeviceMonitor");
+        const Clock::time_point router = When("MessagingControl", "Killing Thread for - MessagingControl");
+        const Clock::time_point logger = When("LoggingControl", "Killing Thread for - LoggingControl");
+        const Clock::time_point self = When("SystemControl", "Killing Thread for - SystemControl");
+        EXPECT_LT(SecondsBetween(reset, workers), 1.0);
+        EXPECT_GE(SecondsBetween(workers, router), 1.0);
+        EXPECT_LT(SecondsBetween(workers, router), 3.0);
+        EXPECT_GE(SecondsBetween(router, logger), 1.0);
+        EXPECT_LT(SecondsBetween(router, logger), 3.0);
+        EXPECT_LT(SecondsBetween(logger, self), 1.0);
+
+        // Every thread ended before the first was deleted: the router may post to any of them until then.
+        Clock::time_point lastEnd = When("MessagingControl", "Changing to POST_EXITING_STATE State for - MessagingControl");
+        Clock::time_point firstDelete = Clock::time_point::max();
+        for (const std::string& name : kProbeNames)
+        {
+            EXPECT_EQ(1, m_journal.Count(name, "exited")) << name;
+            EXPECT_EQ(1, m_journal.Count(name, "deleted")) << name;
+            lastEnd = std::max(lastEnd, When(name, "exited"));
+            firstDelete = std::min(firstDelete, When(name, "deleted"));
+        }
+        EXPECT_LT(lastEnd, firstDelete);
+
+        EXPECT_EQ(nullptr, GetSystemConfiguration());
+        EXPECT_EQ(nullptr, MessageBase::GetMessagingControl());
+        EXPECT_EQ(POST_EXITING_STATE, system->GetState());
+        system.reset();
+        EXPECT_EQ(m_liveMessages, MessageBase::GetLiveCount());
+    }
+}
+
+TEST_F(SystemControlTest, TwentyResetsLeaveThreadsAndDescriptorsAsTheyWere)
+{
+    UseProbes({Controller::LoggingControl});
+    // One round first: the process's lazily made resources (syslog, the sanitizers' own) settle.
+    auto cycle = [this] {
+        std::unique_ptr<SystemControl> system = StartSystem();
+        Send(RESET_SYSTEM);
+        ASSERT_TRUE(system->Join());
+    };
+    cycle();
+    const int threads = ThreadCount();
+    const int descriptors = DescriptorCount();
+    for (int round = 0; round < 20; ++round)
+    {
+        cycle();
+        ASSERT_FALSE(HasFatalFailure()) << "round " << round;
+    }
+    EXPECT_EQ(threads, ThreadCount());
+    EXPECT_EQ(descriptors, DescriptorCount());
+    EXPECT_EQ(m_liveMessages, MessageBase::GetLiveCount());
+}
+
+TEST_F(SystemControlTest, AFailedCreationEndsWhatWasMadeAndTheSystem)
+{
+    UseProbes({}, {Controller::SystemMonitor});
+    SystemControl system;
+    ASSERT_TRUE(system.Join());
+
+    EXPECT_EQ(1, m_journal.Count("SystemControl", "Unable to Create SystemMonitor - SystemControl"));
+    // The router, the logger, the device monitor and the GUI link were made; all ended and are gone.
+    for (const std::string name : {"LoggingControl", "DeviceMonitor", "UserInterfaceDataControl"})
+    {
+        EXPECT_EQ(1, m_journal.Count(name, "killed")) << name;
+        EXPECT_EQ(1, m_journal.Count(name, "exited")) << name;
+        EXPECT_EQ(1, m_journal.Count(name, "deleted")) << name;
+        EXPECT_EQ(0, m_journal.Count(name, "MOVE_TO_IDLE")) << name;
+    }
+    EXPECT_EQ(1, m_journal.Count("MessagingControl", "Changing to POST_EXITING_STATE State for - MessagingControl"));
+    EXPECT_EQ(5, m_made.load());
+    EXPECT_EQ(nullptr, MessageBase::GetMessagingControl());
+    EXPECT_EQ(nullptr, GetSystemConfiguration());
+    EXPECT_EQ(m_liveMessages, MessageBase::GetLiveCount());
+}
+
+TEST_F(SystemControlTest, WithoutAUsableConfigurationNoThreadIsMade)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;  // nullptr: no file
+    } cases[] = {
+        {"no file", nullptr},
+        {"not well formed", "<ROOT_ANALYZER><SYSTEM_CONTROL_INFO></ROOT_ANALYZER>"},
+        {"another root", "<ROOT_OTHER><SYSTEM_CONTROL_INFO/></ROOT_OTHER>"},
+        {"no system control section", "<ROOT_ANALYZER><LOGGING_INFO/></ROOT_ANALYZER>"},
+    };
+    UseProbes();
+    const int threads = ThreadCount();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove((m_root / kConfigurationPath).c_str());
+        if (c.text != nullptr)
+        {
+            WriteConfiguration(c.text);
+        }
+        SystemControl system;
+        ASSERT_TRUE(system.Join());
+        EXPECT_EQ(0, m_made.load());
+        EXPECT_TRUE(system.GetThreads().empty());
+        EXPECT_EQ(nullptr, GetSystemConfiguration());
+        EXPECT_EQ(nullptr, MessageBase::GetMessagingControl());
+        EXPECT_EQ(threads, ThreadCount());
+    }
+}
+
+TEST_F(SystemControlTest, ASecondResetWhileResettingDoesNothingMore)
+{
+    UseProbes();
+    std::unique_ptr<SystemControl> system = StartSystem();
+    // Straight into its queue, so that the second waits there, ahead of the kill, while the first runs.
+    for (int n = 0; n < 2; ++n)
+    {
+        auto* reset = new CommandMessage;
+        reset->SetCommand(RESET_SYSTEM);
+        reset->SetSourceById(Controller::SystemControl);
+        reset->SetDestination(system.get());
+        ASSERT_TRUE(reset->Send());
+    }
+    ASSERT_TRUE(system->Join());
+    EXPECT_EQ(1, m_journal.Count("SystemControl", "Resetting the System from - SystemControl"));
+    for (const std::string& name : kKillOrder)
+    {
+        EXPECT_EQ(1, m_journal.Count(name, "Killing Thread for - " + name)) << name;
+    }
+}
+
+TEST_F(SystemControlTest, ResultsAreAnsweredWithANewRequestOnlyWhileRunning)
+{
+    UseProbes();
+    std::unique_ptr<SystemControl> system = StartSystem();
+    auto result = [] {
+        ASSERT_TRUE(MessageController::SendMessage(new MeasurementMessage, Controller::MeasurementEngine));
+    };
+    // System control takes these in this order: a result while idle, the start (answered with one
+    // request), a result while running (another), a result after shutdown, and a last state change
+    // that shows everything before it was handled.
+    result();
+    Send(MOVE_TO_RUNNING);
+    result();
+    Send(MOVE_TO_SHUTDOWN);
+    result();
+    Send(MOVE_TO_TEST);
+    ASSERT_TRUE(m_journal.WaitFor(
+        [](const std::vector<Journal::Event>& events) {
+            for (const Journal::Event& event : events)
+            {
+                if (event.what == "Changing to TEST_STATE State for - SystemControl")
+                {
+                    return true;
+                }
+            }
+            return false;
+        },
+        seconds(30)));
+    EXPECT_EQ(2, m_journal.Count("SystemControl", "Sending Command - COLLECT_MEASUREMENT"));
+
+    Send(RESET_SYSTEM);
+    ASSERT_TRUE(system->Join());
+}
