@@ -6,6 +6,11 @@ elseif(ANALYZER_SANITIZE STREQUAL "thread")
 elseif(NOT ANALYZER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ANALYZER_SANITIZE must be '', 'address' or 'thread'")
 endif()
+if(ANALYZER_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12's -Wmaybe-uninitialized misfires inside libstdc++ (std::regex, std::function) once ASan
+  # instruments the code at -O2; it stays an error in the TSan and board builds.
+  list(APPEND _san -Wno-error=maybe-uninitialized)
+endif()
 if(_san)
   target_compile_options(analyzer_sanitizers INTERFACE ${_san})
   target_link_options(analyzer_sanitizers INTERFACE ${_san})
