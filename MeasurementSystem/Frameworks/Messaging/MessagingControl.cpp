@@ -107,26 +107,9 @@ bool MessagingControl::ProcessCommandMessage(CommandMessage* message)
     {
         // The router's own copy of a command it routed: it follows the state commands like every
         // controller and ignores the rest.
-        switch (message->GetCommand())
+        if (FollowStateCommand(message->GetCommand()))
         {
-        case MOVE_TO_IDLE:
-            ChangeState(IDLE_STATE);
             SetWaitTimeout(-1);
-            break;
-        case MOVE_TO_RUNNING:
-            ChangeState(RUNNING_STATE);
-            SetWaitTimeout(-1);
-            break;
-        case MOVE_TO_SHUTDOWN:
-            ChangeState(SHUTDOWN_STATE);
-            SetWaitTimeout(-1);
-            break;
-        case MOVE_TO_TEST:
-            ChangeState(TEST_STATE);
-            SetWaitTimeout(-1);
-            break;
-        default:
-            break;
         }
         return true;
     }

@@ -116,6 +116,27 @@ void ThreadControl::ChangeState(SystemState state)
     Log("Changing to " + GetStateName(state) + " State for - " + GetName(), DEBUG_LOG_LEVEL);
 }
 
+bool ThreadControl::FollowStateCommand(int command)
+{
+    switch (command)
+    {
+    case MOVE_TO_IDLE:
+        ChangeState(IDLE_STATE);
+        return true;
+    case MOVE_TO_RUNNING:
+        ChangeState(RUNNING_STATE);
+        return true;
+    case MOVE_TO_SHUTDOWN:
+        ChangeState(SHUTDOWN_STATE);
+        return true;
+    case MOVE_TO_TEST:
+        ChangeState(TEST_STATE);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ThreadControl::ProcessMessage()
 {
     if (m_currentMessage == nullptr)

@@ -81,6 +81,10 @@ public:
     bool SubscribeDataMessage(DataMessageType type);
 
 protected:
+    // Moves to the state a MOVE_TO_IDLE, MOVE_TO_RUNNING, MOVE_TO_SHUTDOWN or MOVE_TO_TEST command names;
+    // false, and no change, for any other command.
+    bool FollowStateCommand(int command);
+
     // Guards the creation, use for posting, and deletion of m_messageBuffer. Taken before the queue's
     // own list lock.
     std::mutex m_queueLock;

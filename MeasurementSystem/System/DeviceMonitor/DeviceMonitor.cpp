@@ -35,24 +35,10 @@ bool DeviceMonitor::ProcessCommandMessage(CommandMessage* message)
     {
         return false;
     }
-    switch (message->GetCommand())
+    if (FollowStateCommand(message->GetCommand()) && message->GetCommand() == MOVE_TO_RUNNING)
     {
-    case MOVE_TO_IDLE:
-        ChangeState(IDLE_STATE);
-        break;
-    case MOVE_TO_RUNNING:
-        ChangeState(RUNNING_STATE);
         // Never set back: the run hours count in every state from the first run on.
         SetWaitTimeout(kRunningWaitTimeout);
-        break;
-    case MOVE_TO_SHUTDOWN:
-        ChangeState(SHUTDOWN_STATE);
-        break;
-    case MOVE_TO_TEST:
-        ChangeState(TEST_STATE);
-        break;
-    default:
-        break;
     }
     return true;
 }

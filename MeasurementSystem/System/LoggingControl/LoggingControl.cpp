@@ -162,23 +162,7 @@ bool LoggingControl::ProcessCommandMessage(CommandMessage* message)
     {
         return false;
     }
-    switch (message->GetCommand())
-    {
-    case MOVE_TO_IDLE:
-        ChangeState(IDLE_STATE);
-        break;
-    case MOVE_TO_RUNNING:
-        ChangeState(RUNNING_STATE);
-        break;
-    case MOVE_TO_SHUTDOWN:
-        ChangeState(SHUTDOWN_STATE);
-        break;
-    case MOVE_TO_TEST:
-        ChangeState(TEST_STATE);
-        break;
-    default:
-        break;
-    }
+    FollowStateCommand(message->GetCommand());
     return true;
 }
 

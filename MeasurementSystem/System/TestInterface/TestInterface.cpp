@@ -53,26 +53,9 @@ bool TestInterface::ProcessCommandMessage(CommandMessage* message)
     {
         return false;
     }
-    switch (message->GetCommand())
+    if (FollowStateCommand(message->GetCommand()))
     {
-    case MOVE_TO_IDLE:
-        ChangeState(IDLE_STATE);
         SetWaitTimeout(-1);
-        break;
-    case MOVE_TO_RUNNING:
-        ChangeState(RUNNING_STATE);
-        SetWaitTimeout(-1);
-        break;
-    case MOVE_TO_SHUTDOWN:
-        ChangeState(SHUTDOWN_STATE);
-        SetWaitTimeout(-1);
-        break;
-    case MOVE_TO_TEST:
-        ChangeState(TEST_STATE);
-        SetWaitTimeout(-1);
-        break;
-    default:
-        break;
     }
     return true;
 }
