@@ -39,6 +39,28 @@ void LogError(const char* text)
     MessageController::LogMessage(text, ERROR_LOG_LEVEL, Controller::MeasurementEngine);
 }
 
+// Maps the page holding the aligned word at address for the one access, then unmaps it.
+template <typename Access>
+bool AccessWord(int fd, uint32_t address, Access access)
+{
+    if (fd < 0)
+    {
+        return false;
+    }
+    Platform& platform = Platform::Get();
+    void* page = platform.Map(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                              static_cast<off_t>(address & ~(kPageSize - 1)));
+    if (page == MAP_FAILED)
+    {
+        PrintDriverMessage(stderr, "mmap failed\n");
+        return false;
+    }
+    const uint32_t offset = address & (kPageSize - 1) & ~3u;
+    access(*reinterpret_cast<volatile uint32_t*>(static_cast<char*>(page) + offset));
+    platform.Unmap(page, kPageSize);
+    return true;
+}
+
 // Reads the bit of one register; 3 on any error (logged).
 int ReadBit(PortRegister row, int bank, int pin)
 {
@@ -84,42 +106,12 @@ bool MemoryMappedIO::Open()
 
 bool MemoryMappedIO::Read(uint32_t address, uint32_t& word)
 {
-    if (m_fd < 0)
-    {
-        return false;
-    }
-    Platform& platform = Platform::Get();
-    void* page = platform.Map(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
-                              static_cast<off_t>(address & ~(kPageSize - 1)));
-    if (page == MAP_FAILED)
-    {
-        PrintDriverMessage(stderr, "mmap failed\n");
-        return false;
-    }
-    const uint32_t offset = address & (kPageSize - 1) & ~3u;
-    word = *reinterpret_cast<volatile uint32_t*>(static_cast<char*>(page) + offset);
-    platform.Unmap(page, kPageSize);
-    return true;
+    return AccessWord(m_fd, address, [&word](volatile uint32_t& mapped) { word = mapped; });
 }
 
 bool MemoryMappedIO::Write(uint32_t address, uint32_t word)
 {
-    if (m_fd < 0)
-    {
-        return false;
-    }
-    Platform& platform = Platform::Get();
-    void* page = platform.Map(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
-                              static_cast<off_t>(address & ~(kPageSize - 1)));
-    if (page == MAP_FAILED)
-    {
-        PrintDriverMessage(stderr, "mmap failed\n");
-        return false;
-    }
-    const uint32_t offset = address & (kPageSize - 1) & ~3u;
-    *reinterpret_cast<volatile uint32_t*>(static_cast<char*>(page) + offset) = word;
-    platform.Unmap(page, kPageSize);
-    return true;
+    return AccessWord(m_fd, address, [word](volatile uint32_t& mapped) { mapped = word; });
 }
 
 void MemoryMappedIO::Close()

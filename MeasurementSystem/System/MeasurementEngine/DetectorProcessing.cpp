@@ -19,8 +19,8 @@ constexpr int kRawMask = 0x1FFFFFF;
 }  // namespace
 
 DetectorProcessing::DetectorProcessing()
+    : StepDeviceThread("DetectorProcessing")
 {
-    SetName("DetectorProcessing");
 }
 
 DetectorProcessing::~DetectorProcessing()
@@ -28,52 +28,15 @@ DetectorProcessing::~DetectorProcessing()
     ClearReadings();
 }
 
-void* DetectorProcessing::Run()
-{
-    if (Initialize())
-    {
-        AcquireReadings();
-    }
-    Exit();
-    return nullptr;
-}
-
-int DetectorProcessing::Exit()
-{
-    return ThreadBase::Exit();
-}
-
-bool DetectorProcessing::Initialize()
-{
-    return ThreadBase::Initialize();
-}
-
 void DetectorProcessing::SetStep(MeasurementStep* step)
 {
-    m_step = step;
+    StepDeviceThread::SetStep(step);
     ClearReadings();
 }
 
-bool DetectorProcessing::Start()
+bool DetectorProcessing::StepNeedsDevice(const MeasurementStep& step) const
 {
-    if (m_spi != nullptr && m_step != nullptr && m_step->GetADCMonitorOn())
-    {
-        m_stop = false;
-        ClearReadings();
-        if (CreateThread())
-        {
-            return true;
-        }
-        Detach();
-    }
-    m_step = nullptr;
-    SetThreadId(0);
-    return false;
-}
-
-void DetectorProcessing::Join()
-{
-    ThreadBase::Join();
+    return step.GetADCMonitorOn();
 }
 
 void DetectorProcessing::ClearReadings()

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Frameworks/Threading/ThreadBase.h"
 #include "Frameworks/Utilities/DetectorInformation.h"
+#include "System/MeasurementEngine/StepDeviceThread.h"
 
 class MeasurementStep;
 class SPI;
@@ -13,23 +13,15 @@ class SPI;
 // The detector's device thread: for one step's duration it reads the detector converter over SPI about
 // four times a second and keeps every reading with its time. The step controller and the LED adjustment
 // read the readings and their statistics after joining the thread.
-class DetectorProcessing : public ThreadBase
+class DetectorProcessing : public StepDeviceThread
 {
 public:
     DetectorProcessing();
     ~DetectorProcessing() override;
 
-    void* Run() override;
-    void Kill() override { m_stop = true; }
-    int Exit() override;
-    bool Initialize() override;
-
     // Also empties both reading lists.
-    void SetStep(MeasurementStep* step);
+    void SetStep(MeasurementStep* step) override;
     void SetDevice(SPI* spi) { m_spi = spi; }
-    // Starts an acquisition only for a step that monitors the detector; otherwise forgets the step.
-    bool Start();
-    void Join();
 
     void ClearReadings();
     const std::vector<DetectorInformation>& GetReadings() const { return m_readings; }
@@ -58,8 +50,12 @@ public:
     void AcquireReadings();
 
 private:
-    bool m_stop = false;
-    MeasurementStep* m_step = nullptr;
+    bool HasDevices() const override { return m_spi != nullptr; }
+    // Only a step that monitors the detector acquires.
+    bool StepNeedsDevice(const MeasurementStep& step) const override;
+    void PrepareStart() override { ClearReadings(); }
+    void Work() override { AcquireReadings(); }
+
     SPI* m_spi = nullptr;
     std::vector<DetectorInformation> m_readings;
     std::vector<double> m_values;

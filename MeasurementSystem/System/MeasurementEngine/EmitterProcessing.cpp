@@ -4,49 +4,8 @@
 #include "Frameworks/Configuration/MeasurementStep.h"
 
 EmitterProcessing::EmitterProcessing()
+    : StepDeviceThread("EmitterProcessing")
 {
-    SetName("EmitterProcessing");
-}
-
-void* EmitterProcessing::Run()
-{
-    if (Initialize())
-    {
-        SwitchLED();
-    }
-    Exit();
-    return nullptr;
-}
-
-int EmitterProcessing::Exit()
-{
-    return ThreadBase::Exit();
-}
-
-bool EmitterProcessing::Initialize()
-{
-    return ThreadBase::Initialize();
-}
-
-bool EmitterProcessing::Start()
-{
-    m_stop = false;
-    if (m_step != nullptr && m_pwm != nullptr)
-    {
-        if (CreateThread())
-        {
-            return true;
-        }
-        Detach();
-    }
-    m_step = nullptr;
-    SetThreadId(0);
-    return false;
-}
-
-void EmitterProcessing::Join()
-{
-    ThreadBase::Join();
 }
 
 void EmitterProcessing::SwitchLED()

@@ -8,49 +8,22 @@
 #include "System/MeasurementEngine/DetectorProcessing.h"
 #include "System/MeasurementEngine/EmitterProcessing.h"
 
-void* MeasurementLEDController::Run()
-{
-    if (Initialize())
-    {
-        AdjustDutyCycle();
-    }
-    Exit();
-    return nullptr;
-}
-
-int MeasurementLEDController::Exit()
-{
-    return ThreadBase::Exit();
-}
-
 bool MeasurementLEDController::Initialize()
 {
     m_totalTime = 0;
     m_level = 0.0;
-    return ThreadBase::Initialize();
+    return StepDeviceThread::Initialize();
 }
 
-bool MeasurementLEDController::Start()
+bool MeasurementLEDController::StepNeedsDevice(const MeasurementStep& step) const
 {
-    if (m_emitter != nullptr && m_detector != nullptr && m_step != nullptr && m_step->GetADCMonitorOn())
-    {
-        m_stop = false;
-        if (CreateThread())
-        {
-            return true;
-        }
-        Detach();
-    }
-    m_step = nullptr;
+    return step.GetADCMonitorOn();
+}
+
+void MeasurementLEDController::ForgetOnFailedStart()
+{
     m_detector = nullptr;
     m_emitter = nullptr;
-    SetThreadId(0);
-    return false;
-}
-
-void MeasurementLEDController::Join()
-{
-    ThreadBase::Join();
 }
 
 void MeasurementLEDController::AdjustDutyCycle()

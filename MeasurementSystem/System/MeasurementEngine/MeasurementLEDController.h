@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "Frameworks/Threading/ThreadBase.h"
+#include "System/MeasurementEngine/StepDeviceThread.h"
 
 class DetectorProcessing;
 class EmitterProcessing;
@@ -11,7 +11,7 @@ class MeasurementStep;
 
 // The LED-adjustment step: steps the LED duty cycle until the detector's mean level lies within a band
 // around the target, measuring each trial duty with the cycle's emitter and detector threads.
-class MeasurementLEDController : public ThreadBase
+class MeasurementLEDController : public StepDeviceThread
 {
 public:
     // The level at a trial duty.
@@ -20,12 +20,8 @@ public:
     MeasurementLEDController() = default;
     ~MeasurementLEDController() override = default;
 
-    void* Run() override;
-    void Kill() override { m_stop = true; }
-    int Exit() override;
     bool Initialize() override;
 
-    void SetStep(MeasurementStep* step) { m_step = step; }
     void SetDetector(DetectorProcessing* detector) { m_detector = detector; }
     void SetEmitter(EmitterProcessing* emitter) { m_emitter = emitter; }
     void SetDarkMean(double darkMean) { m_darkMean = darkMean; }
@@ -38,10 +34,6 @@ public:
     double GetDutyCycle() const { return m_dutyCycle; }
     int GetTotalTime() const { return m_totalTime; }
     double GetLevel() const { return m_level; }
-
-    // Runs the adjustment only for a step that monitors the detector, with both device objects set.
-    bool Start();
-    void Join();
 
     void AdjustDutyCycle();
     double MeasureAtDutyCycle(double duty);
@@ -56,8 +48,12 @@ public:
     static double EstimateDutyCycle(double reference, double duty, double dark, double target);
 
 private:
-    bool m_stop = false;
-    MeasurementStep* m_step = nullptr;
+    bool HasDevices() const override { return m_emitter != nullptr && m_detector != nullptr; }
+    // Runs the adjustment only for a step that monitors the detector.
+    bool StepNeedsDevice(const MeasurementStep& step) const override;
+    void ForgetOnFailedStart() override;
+    void Work() override { AdjustDutyCycle(); }
+
     DetectorProcessing* m_detector = nullptr;
     EmitterProcessing* m_emitter = nullptr;
     double m_level = 0.0;

@@ -61,50 +61,19 @@ float NonNegative(float angle)
 }  // namespace
 
 ReAgentDeliveryProcessing::ReAgentDeliveryProcessing()
+    : StepDeviceThread("ReAgentDeliveryProcessing")
 {
-    SetName("ReAgentDeliveryProcessing");
-}
-
-void* ReAgentDeliveryProcessing::Run()
-{
-    if (Initialize())
-    {
-        PerformReAgentProcessing();
-    }
-    Exit();
-    return nullptr;
 }
 
 int ReAgentDeliveryProcessing::Exit()
 {
     m_step = nullptr;
-    return ThreadBase::Exit();
+    return StepDeviceThread::Exit();
 }
 
-bool ReAgentDeliveryProcessing::Initialize()
+bool ReAgentDeliveryProcessing::StepNeedsDevice(const MeasurementStep& step) const
 {
-    return ThreadBase::Initialize();
-}
-
-bool ReAgentDeliveryProcessing::Start()
-{
-    if (m_step != nullptr && m_motor != nullptr && m_step->GetMotorSpeed() != 0)
-    {
-        m_stop = false;
-        if (CreateThread())
-        {
-            return true;
-        }
-        Detach();
-    }
-    m_step = nullptr;
-    SetThreadId(0);
-    return false;
-}
-
-void ReAgentDeliveryProcessing::Join()
-{
-    ThreadBase::Join();
+    return step.GetMotorSpeed() != 0;
 }
 
 double ReAgentDeliveryProcessing::GetForwardAngle(double current, double target)

@@ -1,29 +1,22 @@
 #ifndef SYSTEM_MEASUREMENTENGINE_REAGENTDELIVERYPROCESSING_H
 #define SYSTEM_MEASUREMENTENGINE_REAGENTDELIVERYPROCESSING_H
 
-#include "Frameworks/Threading/ThreadBase.h"
+#include "System/MeasurementEngine/StepDeviceThread.h"
 
 class MeasurementStep;
 class StepperDriverMotor;
 
 // The reagent pump's device thread: turns the pump forward to the step's absolute angle, or searches the
 // pump's home position. The home search also runs on its own after priming, in the caller's thread.
-class ReAgentDeliveryProcessing : public ThreadBase
+class ReAgentDeliveryProcessing : public StepDeviceThread
 {
 public:
     ReAgentDeliveryProcessing();
     ~ReAgentDeliveryProcessing() override = default;
 
-    void* Run() override;
-    void Kill() override { m_stop = true; }
     int Exit() override;
-    bool Initialize() override;
 
-    void SetStep(MeasurementStep* step) { m_step = step; }
     void SetDevice(StepperDriverMotor* motor) { m_motor = motor; }
-    // Starts only for a step that moves the pump (speed not 0).
-    bool Start();
-    void Join();
 
     void PerformReAgentProcessing();
     // Speed in degrees per second; true when the home position was found.
@@ -37,9 +30,12 @@ public:
     static unsigned CalculateMotorTurnTime(float angle, unsigned duration, unsigned speed);
 
 private:
-    bool m_stop = false;
+    bool HasDevices() const override { return m_motor != nullptr; }
+    // Starts only for a step that moves the pump (speed not 0).
+    bool StepNeedsDevice(const MeasurementStep& step) const override;
+    void Work() override { PerformReAgentProcessing(); }
+
     double m_currentAngle = 0.0;
-    MeasurementStep* m_step = nullptr;
     StepperDriverMotor* m_motor = nullptr;
 };
 

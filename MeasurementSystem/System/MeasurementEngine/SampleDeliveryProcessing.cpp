@@ -9,50 +9,14 @@ constexpr float kValveOpenDutyCycle = 100.0F;
 }  // namespace
 
 SampleDeliveryProcessing::SampleDeliveryProcessing()
+    : StepDeviceThread("SampleDeliveryProcessing")
 {
-    SetName("SampleDeliveryProcessing");
-}
-
-void* SampleDeliveryProcessing::Run()
-{
-    if (Initialize())
-    {
-        SwitchValve();
-    }
-    Exit();
-    return nullptr;
 }
 
 int SampleDeliveryProcessing::Exit()
 {
     m_step = nullptr;
-    return ThreadBase::Exit();
-}
-
-bool SampleDeliveryProcessing::Initialize()
-{
-    return ThreadBase::Initialize();
-}
-
-bool SampleDeliveryProcessing::Start()
-{
-    if (m_step != nullptr && m_valve != nullptr)
-    {
-        m_stop = false;
-        if (CreateThread())
-        {
-            return true;
-        }
-        Detach();
-    }
-    m_step = nullptr;
-    SetThreadId(0);
-    return false;
-}
-
-void SampleDeliveryProcessing::Join()
-{
-    ThreadBase::Join();
+    return StepDeviceThread::Exit();
 }
 
 void SampleDeliveryProcessing::SwitchValve()

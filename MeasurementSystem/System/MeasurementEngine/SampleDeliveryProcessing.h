@@ -1,33 +1,27 @@
 #ifndef SYSTEM_MEASUREMENTENGINE_SAMPLEDELIVERYPROCESSING_H
 #define SYSTEM_MEASUREMENTENGINE_SAMPLEDELIVERYPROCESSING_H
 
-#include "Frameworks/Threading/ThreadBase.h"
+#include "System/MeasurementEngine/StepDeviceThread.h"
 
-class MeasurementStep;
 class ValvePWM;
 
 // The sample valve's device thread: opens (with its kick) or closes the valve as the step says.
-class SampleDeliveryProcessing : public ThreadBase
+class SampleDeliveryProcessing : public StepDeviceThread
 {
 public:
     SampleDeliveryProcessing();
     ~SampleDeliveryProcessing() override = default;
 
-    void* Run() override;
-    void Kill() override { m_stop = true; }
     int Exit() override;
-    bool Initialize() override;
 
-    void SetStep(MeasurementStep* step) { m_step = step; }
     void SetDevice(ValvePWM* valve) { m_valve = valve; }
-    bool Start();
-    void Join();
 
     void SwitchValve();
 
 private:
-    bool m_stop = false;
-    MeasurementStep* m_step = nullptr;
+    bool HasDevices() const override { return m_valve != nullptr; }
+    void Work() override { SwitchValve(); }
+
     ValvePWM* m_valve = nullptr;
 };
 

@@ -10,49 +10,13 @@ constexpr float kStirFrequency = 640.0F;
 }  // namespace
 
 StirBarProcessing::StirBarProcessing()
+    : StepDeviceThread("StirBarProcessing")
 {
-    SetName("StirBarProcessing");
 }
 
-void* StirBarProcessing::Run()
+bool StirBarProcessing::StepNeedsDevice(const MeasurementStep& step) const
 {
-    if (Initialize())
-    {
-        Stir();
-    }
-    Exit();
-    return nullptr;
-}
-
-int StirBarProcessing::Exit()
-{
-    return ThreadBase::Exit();
-}
-
-bool StirBarProcessing::Initialize()
-{
-    return ThreadBase::Initialize();
-}
-
-bool StirBarProcessing::Start()
-{
-    if (m_step != nullptr && m_motor != nullptr && m_step->GetStirringOn())
-    {
-        m_stop = false;
-        if (CreateThread())
-        {
-            return true;
-        }
-        Detach();
-    }
-    m_step = nullptr;
-    SetThreadId(0);
-    return false;
-}
-
-void StirBarProcessing::Join()
-{
-    ThreadBase::Join();
+    return step.GetStirringOn();
 }
 
 void StirBarProcessing::Stir()
