@@ -91,6 +91,15 @@ class Configuration:
                     item.set("value", str(max(shortest, int(int(item.get("value")) * factor))))
         return self
 
+    def set_step(self, step, key, value):
+        """Sets one item of the MEASUREMENT_STEP named step."""
+        for element in self.tree.getroot().iter("MEASUREMENT_STEP"):
+            items = {item.get("name"): item for item in element.findall("INFO_ITEM")}
+            if items.get("Step") is not None and items["Step"].get("value") == step:
+                items[key].set("value", value)
+                return self
+        raise KeyError("MEASUREMENT_STEP %s/%s" % (step, key))
+
     def remove_section(self, section):
         self.tree.getroot().remove(self.section(section))
         return self

@@ -26,6 +26,13 @@ def manual_start():
     return harness.Configuration().set("SYSTEM_CONTROL_INFO", "AutoStartMeasurement", "false")
 
 
+def cpu_seconds(pid):
+    """The processor time the process has used so far, user and system."""
+    with open("/proc/%d/stat" % pid, encoding="ascii") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def first(lines, text):
     for line in lines:
         if line.entry == text:
@@ -34,14 +41,32 @@ def first(lines, text):
 
 
 class SystemStart(harness.AnalyzerTestCase):
-    def test_without_a_configuration_it_restarts_silently_until_one_is_there(self):
+    def test_without_a_configuration_it_retries_each_second_and_says_why_once_per_reason(self):
         analyzer = self.start(configuration=None)
-        # Nothing can be logged without a configuration: the window only shows that nothing is.
-        time.sleep(2)
+        path = self.board.path(harness.CONFIGURATION_PATH)
+        retrying = "Main::  Unable to start the system, retrying every second: Configuration file \"%s\" " % path
+        missing = retrying + "cannot be read: No such file or directory"
+        analyzer.wait_for_entry(missing, timeout=30)
+        # Retrying, not spinning: a few seconds later still the one entry, and next to no CPU.
+        before = cpu_seconds(analyzer.process.pid)
+        started = time.monotonic()
+        time.sleep(3)
+        used = cpu_seconds(analyzer.process.pid) - before
+        self.assertLess(used / (time.monotonic() - started), 0.05)
         self.assertTrue(analyzer.alive())
-        self.assertEqual("", analyzer.stderr_text())
+        self.assertEqual([missing], analyzer.entries())
         self.assertEqual("", analyzer.stdout_text())
-        # Still retrying: a configuration that appears now is found by the next start.
+
+        # Another reason is told once too.
+        self.board.write(harness.CONFIGURATION_PATH, "<ROOT_ANALYZER>\n<SYSTEM_CONTROL_INFO>\n</ROOT_ANALYZER>\n")
+        cut = analyzer.wait_for(
+            lambda lines: [line for line in lines if line.entry.startswith(retrying + "is not well formed: ")],
+            timeout=30, what="the entry of a file that is not well formed")
+        time.sleep(2.5)
+        self.assertEqual(2, len(analyzer.entries()), analyzer.entries())
+        self.assertIn(" at line 3, column ", cut[0].entry)
+
+        # A usable file is found by the next retry.
         self.board.write_configuration(manual_start())
         analyzer.wait_for_entry("Changing to IDLE_STATE State for - SystemControl", timeout=60)
 
@@ -68,6 +93,9 @@ class SystemStart(harness.AnalyzerTestCase):
         configuration.set("SYSTEM_CONTROL_INFO", "AutoStartMeasurement", "true")
         configuration.set("SYSTEM_CONTROL_INFO", "AutoStartDelay", "2000")
         configuration.scale_step_durations(0.1)
+        # Readings enough (about four a second) for the shipped reject counts of the statistics steps.
+        for step in ("DarkCountMeasurement", "ReferenceOpticalMeasurement", "SampleOpticalMeasurement"):
+            configuration.set_step(step, "Duration", "1300")
         analyzer = self.start(configuration)
         analyzer.wait_for_entry("Sending Command - COLLECT_MEASUREMENT", timeout=240)
         # Time enough for a second request of the start to show, if there were one.

@@ -14,4 +14,7 @@ analyzer_unit_test(unit_measurement System/MeasurementEngine LIBS analyzer_syste
 analyzer_unit_test(unit_drivers Drivers LIBS analyzer_system SIMULATION LABELS slow)
 analyzer_unit_test(unit_drivers_cycletool Drivers/CycleTool LIBS vetra_core_cycletool SIMULATION)
 analyzer_unit_test(unit_systemcontrol System/SystemControl LIBS analyzer_system SIMULATION LABELS slow)
+if(TARGET unit_systemcontrol)
+  target_compile_definitions(unit_systemcontrol PRIVATE ANALYZER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
 analyzer_unit_test(unit_loggingcontrol System/LoggingControl LIBS analyzer_system SIMULATION)

@@ -3,16 +3,16 @@
 #include "Frameworks/Configuration/ConfigurationReader.h"
 #include "Frameworks/Configuration/StepNames.h"
 
-bool MeasurementStep::ReadItems(const ItemInfoContainer* items)
+bool MeasurementStep::ReadItems(const ItemInfoContainer* items, const StdString& file)
 {
     if (items == nullptr)
     {
         return false;
     }
     const ItemInfoElement* step = items->GetItem("Step");
-    const StdString name = step == nullptr ? StdString() : step->GetValue();
-    ConfigurationReader reader(items, "MEASUREMENT_STEP " + name, "MeasurementStep::ReadItems",
-                               Controller::MeasurementEngine);
+    ConfigurationReader reader(items, "MEASUREMENT_STEP", "MeasurementStep::ReadItems", Controller::MeasurementEngine);
+    reader.SetElementName(step == nullptr ? StdString() : step->GetValue());
+    reader.SetFile(file);
 
     StdString stepName;
     if (reader.ReadText("Step", stepName))

@@ -1,6 +1,8 @@
 #ifndef FRAMEWORKS_CONFIGURATION_MEASUREMENTSTEP_H
 #define FRAMEWORKS_CONFIGURATION_MEASUREMENTSTEP_H
 
+#include "Frameworks/Utilities/StdString.h"
+
 class ItemInfoContainer;
 
 // The settings of one step of the measurement cycle, read from its MEASUREMENT_STEP definition. A plain
@@ -13,9 +15,10 @@ public:
     MeasurementStep& operator=(const MeasurementStep& other) = default;
     ~MeasurementStep() = default;
 
-    // Fills the record from one step's items. False when the items are null or a key is missing: the
-    // missing key is logged once and its field keeps its value, so the record must not be used.
-    bool ReadItems(const ItemInfoContainer* items);
+    // Fills the record from one step's items. False when the items are null or a key is missing or
+    // refused: the key is logged once, with the step and the file, and its field keeps its value, so the
+    // record must not be used.
+    bool ReadItems(const ItemInfoContainer* items, const StdString& file = StdString());
 
     int GetStepIndex() const { return m_stepIndex; }
     int GetDuration() const { return m_duration; }

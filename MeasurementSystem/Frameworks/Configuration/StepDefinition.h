@@ -20,10 +20,12 @@ public:
     StepDefinition& operator=(const StepDefinition& other);
     ~StepDefinition() override;
 
-    // Replaces the table with the steps of the definitions (keyed by step name) that are named in
-    // StepNames and read whole. True when at least one step was stored.
-    bool Build(const InfoContainer* definitions);
-    // Null for -1, an index without a record, or one whose definition was incomplete.
+    // Replaces the table with the steps of the definitions (keyed by step name). A cycle needs every step:
+    // each one missing is logged with its index, its name and the configured names that match no step,
+    // and a table that lacks a step, or has one that does not read whole, is refused: it is left empty
+    // and the result is false. The file is named in the texts.
+    bool Build(const InfoContainer* definitions, const StdString& file = StdString());
+    // Null for -1, or an index without a record.
     MeasurementStep* GetStep(int index) const;
     int GetCount() const { return static_cast<int>(m_steps.size()); }
     void Clear();

@@ -28,12 +28,15 @@ SystemConfigurationFile::~SystemConfigurationFile()
 
 bool SystemConfigurationFile::LoadFile(const StdString& path)
 {
+    m_path = path;
     auto* document = new XMLDocument;
-    if (!document->Load(path) || !document->IsWellFormed())
+    if (!document->Load(path))
     {
+        m_error = document->GetError();
         delete document;
         return false;
     }
+    m_error.clear();
     // The old sections share the old document: they go with it.
     ClearSections();
     m_document = document;
@@ -49,6 +52,9 @@ bool SystemConfigurationFile::GetXML()
     m_document->ResetPos();
     if (!m_document->FindElem(kRootElement) || !m_document->IntoElem())
     {
+        m_document->ResetPos();
+        m_document->FindElem();
+        m_error = StdString("has no ") + kRootElement + " element (its root is " + m_document->GetTagName() + ")";
         return false;
     }
     ReadSection(m_globalConfigInfo, "GlobalConfigInfo");

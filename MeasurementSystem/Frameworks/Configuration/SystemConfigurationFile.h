@@ -30,11 +30,16 @@ public:
     ~SystemConfigurationFile() override;
 
     // Loads the file strictly; on success its document replaces the previous one (and its sections).
-    // Logs nothing: a file that cannot be loaded makes the start fail.
+    // Logs nothing: a file that cannot be loaded makes the start fail, and GetError tells why.
     bool LoadFile(const StdString& path);
     // Parses every section; false without a document or without ROOT_ANALYZER. A missing section is
     // logged and leaves its pointer null.
     bool GetXML();
+    // The file last given to LoadFile, which the readers name in their texts.
+    const StdString& GetPath() const { return m_path; }
+    // Why the last LoadFile or GetXML failed, to follow the file's name ("cannot be read: ...", "is not
+    // well formed: ...", "has no ROOT_ANALYZER element"); empty after success.
+    const StdString& GetError() const { return m_error; }
     // Reads one section from the root's level, sections in any order.
     bool GetSection(ConfigurationBase* section, const StdString& name);
     // No writing of the system configuration exists.
@@ -63,6 +68,8 @@ private:
     template <typename Section>
     void ReadSection(Section*& slot, const char* className);
 
+    StdString m_path;
+    StdString m_error;
     DeviceMonitorConfigInfo* m_deviceMonitorConfigInfo = nullptr;
     GlobalConfigInfo* m_globalConfigInfo = nullptr;
     LoggingConfigInfo* m_loggingConfigInfo = nullptr;

@@ -7,6 +7,8 @@
 #include "Frameworks/Messaging/LogInfoMessage.h"
 #include "Frameworks/Messaging/MeasurementStatusMessage.h"
 #include "Frameworks/Messaging/MessagingControl.h"
+#include "Frameworks/Utilities/SystemLog.h"
+#include "Frameworks/Utilities/TimeInfo.h"
 
 namespace
 {
@@ -91,6 +93,21 @@ void MessageController::LogMessage(const StdString& text, LogLevel level, Contro
     {
         delete message;
     }
+}
+
+void MessageController::LogToSystemLog(const StdString& text, LogLevel level, ControllerType controller)
+{
+    if (level > GetLoggingLevel())
+    {
+        return;
+    }
+    if (auto hook = CurrentHook())
+    {
+        (*hook)(text, level, controller);
+    }
+    // The entry looks like one the logging thread writes.
+    SystemLog::Open();
+    SystemLog::Write(SystemLog::Priority(level), TimeInfo().GetTimeString(9) + " :: " + text);
 }
 
 // Kept out of line: inlined into SendMeasurementStatus, GCC's speculative devirtualization of the delete

@@ -19,6 +19,11 @@ public:
     // level or without a router; a controller of -1 is reported as "Invalid Controller Type".
     static void LogMessage(const StdString& text, LogLevel level, ControllerType controller);
 
+    // Writes the text straight to the system log in the name of the controller, filtered by the logging
+    // level like LogMessage and seen by the log hook: for the few texts that no logging thread can carry
+    // (before one exists, or about the logging thread's own configuration).
+    static void LogToSystemLog(const StdString& text, LogLevel level, ControllerType controller);
+
     // Sends a command or data message through the router in the name of the source. Takes the message
     // over in every case: one that is not sent is deleted. True when it was sent.
     static bool SendMessage(MessageBase* message, ControllerType source);

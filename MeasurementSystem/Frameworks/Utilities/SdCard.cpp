@@ -39,6 +39,11 @@ bool SdCard::IsMounted() const
 
 bool SdCard::Mount()
 {
+    // An empty or relative directory would be taken from wherever the process stands.
+    if (m_mountPoint.IsEmpty() || m_mountPoint[0] != '/')
+    {
+        return false;
+    }
     if (!IsPresent())
     {
         return false;

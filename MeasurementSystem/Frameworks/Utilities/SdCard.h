@@ -29,6 +29,7 @@ public:
 
     static bool IsPresent();
     bool IsMounted() const;
+    // False, and nothing made or mounted, for a mount point that is empty or not absolute.
     bool Mount();
     bool Unmount();
 

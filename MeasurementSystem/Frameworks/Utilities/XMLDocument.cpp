@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sstream>
+#include <string>
 
 #include <pugixml.hpp>
 
 namespace
 {
-// Comments are kept so that a saved file keeps them; DOCTYPEs are parsed only to be refused.
-// parse_fragment keeps top-level text, which would otherwise be dropped silently, so it can be refused.
+// Comments are kept so that a saved file keeps them; a DOCTYPE is kept as a node so that its place can be
+// checked, and never interpreted. parse_fragment keeps top-level text, which would otherwise be dropped
+// silently, so it can be refused.
 constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
                                        pugi::parse_doctype | pugi::parse_fragment;
 
@@ -41,11 +45,12 @@ bool IsXmlName(const StdString& name)
     return true;
 }
 
-// What pugixml accepts beyond XML 1.0 at the top level: text, several elements, a DOCTYPE and a
-// declaration that is not the first thing.
-bool HasValidTopLevel(const pugi::xml_document& document)
+// What pugixml accepts beyond XML 1.0 at the top level: text, several elements, a declaration that is
+// not the first thing, a DOCTYPE after the root or a second one. Null when the top level is valid.
+const char* TopLevelProblem(const pugi::xml_document& document)
 {
     int elements = 0;
+    bool doctype = false;
     bool first = true;
     for (pugi::xml_node node : document.children())
     {
@@ -60,15 +65,83 @@ bool HasValidTopLevel(const pugi::xml_document& document)
         case pugi::node_declaration:
             if (!first)
             {
-                return false;
+                return "has an XML declaration that is not at its start";
             }
             break;
+        case pugi::node_doctype:
+            if (doctype || elements > 0)
+            {
+                return "has a DOCTYPE that does not stand once before its root element";
+            }
+            doctype = true;
+            break;
         default:
-            return false;
+            return "has text outside its root element";
         }
         first = false;
     }
-    return elements == 1;
+    if (elements == 0)
+    {
+        return "has no root element";
+    }
+    return elements == 1 ? nullptr : "has more than one root element";
+}
+
+// " at line L, column C" of a byte offset into the text, both counted from 1.
+std::string Position(const std::string& text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return " at line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+std::string ErrorText(int error)
+{
+    char buffer[128];
+    // The GNU variant: the text may or may not be put in the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+// The whole file; false with errno's text in error when it cannot be read.
+bool ReadAll(const StdString& path, std::string& text, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = ErrorText(errno);
+        return false;
+    }
+    char chunk[4096];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+        {
+            break;
+        }
+        if (got < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            error = ErrorText(errno);
+            ::close(fd);
+            return false;
+        }
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
 }
 
 pugi::xml_node NextElement(pugi::xml_node node)
@@ -121,6 +194,8 @@ struct XMLDocument::Impl
     // The current level is the children of parent; current is null when the level has no current element.
     pugi::xml_node parent;
     pugi::xml_node current;
+    // Why the last load was refused; empty after one that succeeded.
+    std::string error;
 };
 
 XMLDocument::XMLDocument() : m_impl(new Impl)
@@ -132,29 +207,63 @@ XMLDocument::~XMLDocument() = default;
 
 bool XMLDocument::Load(const StdString& path)
 {
-    StdString text;
-    text.ReadFile(path);
-    return SetDoc(text);
+    std::string text;
+    std::string error;
+    if (!ReadAll(path, text, error))
+    {
+        m_impl->document.reset();
+        ResetPos();
+        m_impl->error = "cannot be read: " + error;
+        return false;
+    }
+    return SetDoc(StdString(text));
 }
 
 bool XMLDocument::SetDoc(const StdString& text)
 {
-    // pugixml stops at a NUL byte and would take a document cut there as complete.
-    bool loaded = text.find('\0') == std::string::npos &&
-                  m_impl->document.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8) &&
-                  HasValidTopLevel(m_impl->document);
-    if (!loaded)
+    std::string& error = m_impl->error;
+    error.clear();
+    const size_t nul = text.find('\0');
+    if (text.empty())
+    {
+        error = "is empty";
+    }
+    else if (nul != std::string::npos)
+    {
+        // pugixml stops at a NUL byte and would take a document cut there as complete.
+        error = "has a NUL byte" + Position(text, nul);
+    }
+    else
+    {
+        const pugi::xml_parse_result result =
+            m_impl->document.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+        if (!result)
+        {
+            error = std::string("is not well formed: ") + result.description() +
+                    Position(text, static_cast<size_t>(result.offset));
+        }
+        else if (const char* problem = TopLevelProblem(m_impl->document))
+        {
+            error = problem;
+        }
+    }
+    if (!error.empty())
     {
         m_impl->document.reset();
     }
     // Loading and resetting rebuild the document node, so the cursor is set only now.
     ResetPos();
-    return loaded;
+    return error.empty();
+}
+
+StdString XMLDocument::GetError() const
+{
+    return StdString(m_impl->error);
 }
 
 bool XMLDocument::IsWellFormed() const
 {
-    return HasValidTopLevel(m_impl->document);
+    return TopLevelProblem(m_impl->document) == nullptr;
 }
 
 StdString XMLDocument::GetDoc() const

@@ -7,8 +7,8 @@
 
 // An XML 1.0 document with a cursor: a current level (the children of the current parent) and a
 // current element within it. Loading is strict: a text that is not well formed, is truncated, or has
-// more than one top-level element is refused, and no DTD or external entity is ever read (a document
-// with a DOCTYPE is refused).
+// more than one top-level element is refused. A DOCTYPE is accepted and ignored: no DTD is read and no
+// entity is resolved, so nothing outside the text is ever read.
 class XMLDocument
 {
 public:
@@ -23,6 +23,9 @@ public:
     // Replaces the document with the text; false (and an empty document) when it is not well formed.
     // The cursor goes to the top.
     bool SetDoc(const StdString& text);
+    // Why the last Load or SetDoc refused its file or text ("is empty", "is not well formed: ... at line
+    // 3, column 7", ...); empty after one that succeeded.
+    StdString GetError() const;
     // Whether the document holds exactly one top-level element: false for a new document and after a
     // failed Load or SetDoc.
     bool IsWellFormed() const;

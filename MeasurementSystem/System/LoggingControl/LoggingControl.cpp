@@ -10,23 +10,11 @@
 #include "Frameworks/Messaging/MeasurementStatusMessage.h"
 #include "Frameworks/Messaging/MeasurementStepDataMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Utilities/SystemLog.h"
 #include "Frameworks/Utilities/TimeInfo.h"
 #include "System/SystemControl/SystemConfiguration.h"
 
 const StdString DataLogFormatNames[kDataLogFormatCount] = {"CSV", "XML", "BINARY", "TEXT"};
-
-namespace
-{
-const char* const kIdentity = "Veradune";
-
-#if ANALYZER_SIMULATION
-// These machines run no syslog daemon: LOG_CONS would copy every entry to the console as well as to
-// stderr.
-constexpr int kSyslogOptions = LOG_PID | LOG_NDELAY | LOG_PERROR;
-#else
-constexpr int kSyslogOptions = LOG_PID | LOG_CONS | LOG_NDELAY | LOG_PERROR;
-#endif
-}  // namespace
 
 LoggingControl::LoggingControl()
 {
@@ -41,19 +29,17 @@ LoggingControl::~LoggingControl() = default;
 
 int LoggingControl::SyslogPriority(int level)
 {
-    return level >= RUMOR_LOG_LEVEL ? LOG_DEBUG : level;
+    return SystemLog::Priority(level);
 }
 
 void LoggingControl::WriteEntry(int priority, const StdString& text)
 {
-    // The text is never the format: a "%" in it is written as it stands.
-    syslog(priority, "%s", text.c_str());
+    SystemLog::Write(priority, text);
 }
 
 bool LoggingControl::Initialize()
 {
-    openlog(kIdentity, kSyslogOptions, LOG_USER);
-    setlogmask(0xFF);
+    SystemLog::Open();
     Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
     if (!ThreadControl::Initialize())
     {
@@ -113,10 +99,20 @@ bool LoggingControl::ReadLoggingConfiguration()
     LoggingConfigInfo* section = configuration == nullptr ? nullptr : configuration->GetLoggingConfigInfo();
     if (section == nullptr)
     {
+        if (configuration != nullptr)
+        {
+            MessageController::LogToSystemLog("LoggingControl::ReadLoggingConfiguration Missing configuration "
+                                              "section \"" + StdString(LoggingConfigInfo::kSectionName) +
+                                                  "\" in \"" + configuration->GetPath() + "\"",
+                                              ERROR_LOG_LEVEL, Controller::LoggingControl);
+        }
         return false;
     }
+    // Texts about its own configuration cannot wait in the queue of a thread that is about to end.
     ConfigurationReader reader(section, LoggingConfigInfo::kSectionName, "LoggingControl::ReadLoggingConfiguration",
                                Controller::LoggingControl);
+    reader.SetFile(configuration->GetPath());
+    reader.SetReport(ConfigurationReader::Report::SystemLog);
 
     StdString level;
     if (reader.ReadText("LoggingLevel", level))
@@ -149,7 +145,8 @@ bool LoggingControl::ReadLoggingConfiguration()
         ReadFormat("LogStatusDataFileFormat", format, m_statusDataFormat);
     }
 
-    reader.ReadText("LogDataFilePath", m_logDataFilePath);
+    // The card is mounted on it: an empty or relative directory would put the data files anywhere.
+    reader.ReadPath("LogDataFilePath", m_logDataFilePath);
     reader.ReadText("LogMeasurementDataFileName", m_measurementDataFileName);
     reader.ReadText("LogMeasurementStepDataFileName", m_stepDataFileName);
     reader.ReadText("LogStatusDataFileName", m_statusDataFileName);

@@ -137,6 +137,17 @@ int DetectorProcessing::ConvertReading(int raw)
     return raw - kRawOffset;
 }
 
+int DetectorProcessing::MostReadings(int durationMs)
+{
+    if (durationMs <= 0)
+    {
+        return 0;
+    }
+    // A reading starts only while the step lasts, and the next one no sooner than a conversion later.
+    const long long duration = static_cast<long long>(durationMs) * 1000;
+    return static_cast<int>((duration + kConversionWaitMicroseconds - 1) / kConversionWaitMicroseconds);
+}
+
 void DetectorProcessing::SortValues(std::vector<double>& values, bool descending)
 {
     for (size_t i = 0; i + 1 < values.size(); ++i)

@@ -43,6 +43,9 @@ public:
     // The raw reading in the two reply words, or -1 when they echo the command.
     static int DecodeReply(uint16_t command, const uint16_t reply[2]);
 
+    // The most readings a step of that duration can take: each one waits for its conversion.
+    static int MostReadings(int durationMs);
+
     // Exchange sort of a value list, ascending or descending.
     static void SortValues(std::vector<double>& values, bool descending);
 

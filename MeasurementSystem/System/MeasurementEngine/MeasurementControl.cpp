@@ -11,6 +11,7 @@
 #include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Utilities/MeasurementResults.h"
 #include "Frameworks/Utilities/TimeInfo.h"
+#include "System/MeasurementEngine/DetectorProcessing.h"
 #include "System/SystemControl/SystemConfiguration.h"
 
 namespace
@@ -33,19 +34,6 @@ double WholeHertz(double frequency)
         return static_cast<double>(INT_MIN);
     }
     return static_cast<double>(static_cast<int>(frequency));
-}
-
-// A value that would make a loop endless or a division by zero is refused with the key's name.
-bool RequirePositive(const char* key, double value)
-{
-    if (value > 0.0)
-    {
-        return true;
-    }
-    StdString text;
-    text.Format("MeasurementControl::ReadConfiguration  Invalid value %f of \"%s\": it must be above 0", value, key);
-    LogError(text);
-    return false;
 }
 }  // namespace
 
@@ -200,10 +188,19 @@ bool MeasurementControl::ReadConfiguration()
     MeasurementEngineConfigInfo* section = (file == nullptr) ? nullptr : file->GetMeasurementEngineConfigInfo();
     if (section == nullptr)
     {
+        if (file != nullptr)
+        {
+            // The section is dropped whole when its step list is incomplete.
+            LogError("MeasurementControl::ReadConfiguration  No usable section \"" +
+                     StdString(MeasurementEngineConfigInfo::kSectionName) + "\" in \"" + file->GetPath() +
+                     "\": it is missing, or lacks its MEASUREMENT_STEP_LIST, MEASUREMENT_STEP_ORDER items or "
+                     "MEASUREMENT_STEP elements");
+        }
         return false;
     }
     ConfigurationReader reader(section, MeasurementEngineConfigInfo::kSectionName,
                                "MeasurementControl::ReadConfiguration", Controller::MeasurementEngine);
+    reader.SetFile(file->GetPath());
     reader.ReadInt("PrimeCycleCount", m_primeCycleCount);
     reader.ReadInt("EmitterChannel", m_emitterChannel);
     reader.ReadDouble("EmitterDefaultFrequency", m_emitterDefaultFrequency);
@@ -211,7 +208,7 @@ bool MeasurementControl::ReadConfiguration()
     reader.ReadDouble("ColorimeterCellConstant", m_colorimeterCellConstant);
     reader.ReadInt("SampleSwitchDelay", m_sampleSwitchDelay);
     reader.ReadDouble("SampleSwitchDutyCycle", m_sampleSwitchDutyCycle);
-    const bool homeSpeedRead = reader.ReadDouble("FindHomeSpeed", m_findHomeSpeed);
+    reader.ReadDouble("FindHomeSpeed", m_findHomeSpeed);
     reader.ReadInt("DarkHighRejectNum", m_darkHighRejectNum);
     reader.ReadInt("DarkLowRejectNum", m_darkLowRejectNum);
     reader.ReadInt("RefHighRejectNum", m_refHighRejectNum);
@@ -220,28 +217,56 @@ bool MeasurementControl::ReadConfiguration()
     reader.ReadInt("SampleLowRejectNum", m_sampleLowRejectNum);
     reader.ReadDouble("DetectorOutputLevel", m_detectorOutputLevel);
     reader.ReadDouble("DetectorOutputLevelDev", m_detectorOutputLevelDev);
-    const bool adjustStepRead = reader.ReadDouble("LEDDutycycleAdjustStep", m_ledDutycycleAdjustStep);
+    reader.ReadDouble("LEDDutycycleAdjustStep", m_ledDutycycleAdjustStep);
     reader.ReadInt("LEDSettleTime", m_ledSettleTime);
 
-    bool valid = reader.IsComplete();
-    if (adjustStepRead && !RequirePositive("LEDDutycycleAdjustStep", m_ledDutycycleAdjustStep))
-    {
-        valid = false;
-    }
-    if (homeSpeedRead && !RequirePositive("FindHomeSpeed", m_findHomeSpeed))
-    {
-        valid = false;
-    }
+    // The step table is built and checked even after a refused key, so that one read names every fault.
+    const bool built = m_stepDefinition.Build(section->GetMeasurementSteps(), file->GetPath());
+    const bool valid = reader.IsComplete() && built && CheckRejects(file->GetPath());
     if (!valid)
     {
-        return false;
+        m_stepDefinition.Clear();
     }
-    const InfoContainer* steps = section->GetMeasurementSteps();
-    if (steps == nullptr)
+    return valid;
+}
+
+bool MeasurementControl::CheckRejects(const StdString& file) const
+{
+    const struct
     {
-        return false;
+        int step;
+        const char* highKey;
+        int high;
+        const char* lowKey;
+        int low;
+    } statistics[] = {
+        {kDarkCountStepIndex, "DarkHighRejectNum", m_darkHighRejectNum, "DarkLowRejectNum", m_darkLowRejectNum},
+        {kReferenceStepIndex, "RefHighRejectNum", m_refHighRejectNum, "RefLowRejectNum", m_refLowRejectNum},
+        {kReactedSampleStepIndex, "SampleHighRejectNum", m_sampleHighRejectNum, "SampleLowRejectNum",
+         m_sampleLowRejectNum},
+    };
+    bool valid = true;
+    for (const auto& s : statistics)
+    {
+        const MeasurementStep* step = m_stepDefinition.GetStep(s.step);
+        if (step == nullptr || !step->GetADCMonitorOn())
+        {
+            continue;
+        }
+        // A trimmed mean of no reading is 0, and so would be every result computed from it.
+        const int most = DetectorProcessing::MostReadings(step->GetDuration());
+        if (s.high + s.low > 0 && s.high + s.low >= most)
+        {
+            StdString text;
+            text.Format("MeasurementControl::ReadConfiguration  %s %d and %s %d leave no reading of step %d \"%s\", "
+                        "which takes at most %d in %d ms, in \"%s\"",
+                        s.highKey, s.high, s.lowKey, s.low, s.step, StepNames[s.step].c_str(), most,
+                        step->GetDuration(), file.c_str());
+            LogError(text);
+            valid = false;
+        }
     }
-    return m_stepDefinition.Build(steps);
+    return valid;
 }
 
 bool MeasurementControl::ApplyConfiguration()

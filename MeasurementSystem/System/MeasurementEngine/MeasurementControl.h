@@ -35,6 +35,8 @@ public:
     int GetCycleCount() const { return m_cycleCount; }
     double GetEmitterDefaultDutyCycle() const { return m_emitterDefaultDutyCycle; }
     MeasurementStepController& GetStepController() { return m_stepController; }
+    // The steps of the last configuration read; empty when that read failed.
+    const StepDefinition& GetStepDefinition() const { return m_stepDefinition; }
 
     bool PerformMeasurement();
     bool ExecuteSteps();
@@ -42,6 +44,9 @@ public:
     bool ApplyConfiguration();
 
 private:
+    // Each statistics step must keep a reading after its rejects; false (logged) when one cannot.
+    bool CheckRejects(const StdString& file) const;
+
     MeasurementStepController m_stepController;
     std::mutex m_cycleLock;
     int m_cycleCount = 0;

@@ -3,6 +3,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 #include "System/SystemControl/SystemControl.h"
@@ -10,6 +13,20 @@
 namespace
 {
 constexpr unsigned kExceptionPauseSeconds = 15;
+// A start that fails at once (no usable configuration) is retried, but not more often than this.
+constexpr std::chrono::seconds kShortestRestart{1};
+
+// Tells what keeps the system from starting when it first appears or changes, not at every retry.
+// No logging thread exists: the text goes straight to the system log.
+void ReportStartFailure(const StdString& failure, StdString& reported)
+{
+    if (!failure.IsEmpty() && failure != reported)
+    {
+        MessageController::LogToSystemLog("Main::  Unable to start the system, retrying every second: " + failure,
+                                          CRITICAL_LOG_LEVEL, Controller::SystemControl);
+    }
+    reported = failure;
+}
 
 // Waits for the system's thread; true when it has ended. Exceptions reach the caller.
 bool WaitForSystem(SystemControl& system)
@@ -32,8 +49,12 @@ int RunSystemLoop()
 {
     try
     {
+        StdString reported;
+        std::chrono::steady_clock::time_point started;
         for (;;)
         {
+            std::this_thread::sleep_until(started + kShortestRestart);
+            started = std::chrono::steady_clock::now();
             SystemControl* system = new SystemControl;
             try
             {
@@ -57,6 +78,7 @@ int RunSystemLoop()
                                                   EMERGENCY_LOG_LEVEL, Controller::SystemControl);
                 }
             }
+            ReportStartFailure(system->GetStartFailure(), reported);
             delete system;
         }
     }

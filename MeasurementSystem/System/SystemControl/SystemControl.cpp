@@ -103,6 +103,7 @@ bool SystemControl::Initialize()
     {
         // Registering and starting a system that is missing threads would only be torn down again.
         KillCreatedThreads();
+        m_startFailure = "Unable to create the controller threads";
         return false;
     }
     DoRegistration();
@@ -115,10 +116,16 @@ bool SystemControl::LoadSystemConfiguration()
     auto* file = new SystemConfigurationFile;
     if (!file->LoadFile(SystemConfigurationFile::GetDefaultPath()))
     {
+        m_startFailure = "Configuration file \"" + file->GetPath() + "\" " + file->GetError();
         delete file;
         return false;
     }
-    return SetSystemConfiguration(file) && file->GetXML();
+    if (!SetSystemConfiguration(file) || !file->GetXML())
+    {
+        m_startFailure = "Configuration file \"" + file->GetPath() + "\" " + file->GetError();
+        return false;
+    }
+    return true;
 }
 
 bool SystemControl::ReadConfiguration()
@@ -128,11 +135,19 @@ bool SystemControl::ReadConfiguration()
     if (section == nullptr)
     {
         Log("Unable to configuration information for - " + GetName(), DEBUG_LOG_LEVEL);
+        if (configuration != nullptr)
+        {
+            m_startFailure = "Configuration file \"" + configuration->GetPath() + "\" has no " +
+                             SystemControlConfigInfo::kSectionName + " section";
+        }
         return false;
     }
-    // A missing key is reported by the reader and keeps the field's default.
+    // A missing or refused key is reported by the reader and keeps the field's default. No router
+    // exists yet, so the texts go straight to the system log.
     ConfigurationReader reader(section, SystemControlConfigInfo::kSectionName, "SystemControl::ReadConfiguration",
                                Controller::SystemControl);
+    reader.SetFile(configuration->GetPath());
+    reader.SetReport(ConfigurationReader::Report::SystemLog);
     long value = 0;
     if (reader.ReadLong("DefaultMeasurementTimeout", value))
     {

@@ -42,6 +42,9 @@ public:
 
     // The threads created, in creation order.
     const std::vector<ThreadControl*>& GetThreads() const { return m_threads; }
+    // Why the start failed, naming the configuration file and what is wrong with it; empty when it did
+    // not fail. Nothing logs it here: the loop that builds the systems tells once per reason.
+    const StdString& GetStartFailure() const { return m_startFailure; }
 
     // Replaces how the controllers are made (tests build systems of probe controllers); an empty
     // factory restores the real controllers. Set it only while no SystemControl runs.
@@ -58,6 +61,7 @@ private:
     int m_autoStartDelay = -1;
     bool m_autoStartMeasurement = false;
     std::vector<ThreadControl*> m_threads;
+    StdString m_startFailure;
 };
 
 #endif

@@ -94,57 +94,56 @@ TEST(MeasurementStep, MissingItemIsLoggedAndFailsTheRead)
     EXPECT_FLOAT_EQ(45.0F, step.GetMotorAngle());
     const auto entries = log.Entries();
     ASSERT_EQ(1U, entries.size());
-    EXPECT_EQ("MeasurementStep::ReadItems Missing configuration item \"Motor Speed\" in section \"MEASUREMENT_STEP "
-              "Mixing\"",
+    EXPECT_EQ("MeasurementStep::ReadItems Missing configuration item \"Motor Speed\" in MEASUREMENT_STEP \"Mixing\"",
               entries[0].text);
     EXPECT_EQ(Controller::MeasurementEngine, entries[0].controller);
     EXPECT_FALSE(step.ReadItems(nullptr));
     delete items;
 }
 
-class StepDefinitionFixture : public ::testing::Test
+// The definitions of all 19 steps, keyed by step name as the configuration files them, with changes.
+std::map<std::string, Settings> AllSteps()
 {
-protected:
-    void Add(const std::string& key, const Settings& settings)
+    std::map<std::string, Settings> steps;
+    for (const StdString& name : StepNames)
     {
-        ASSERT_TRUE(m_definitions.AddContainer(MakeItems(settings), key));
+        steps[name] = CompleteStep(name);
     }
+    return steps;
+}
 
-    LogCapture m_log;
-    InfoContainer m_definitions;
-};
-
-TEST_F(StepDefinitionFixture, BuildsTheNamedStepsByIndex)
+void Fill(InfoContainer& definitions, const std::map<std::string, Settings>& steps)
 {
-    Add("HomePosition", CompleteStep("HomePosition"));
-    Settings mixing = CompleteStep("Mixing");
-    mixing["Duration"] = "5000";
-    Add("Mixing", mixing);
-    // Filed under a name the cycle never asks for.
-    Add("ledadjustment", CompleteStep("ledadjustment"));
-    Add("Unknown", CompleteStep("Unknown"));
-    // Incomplete: left out rather than run with made-up settings.
-    Settings light = CompleteStep("Light");
-    light.erase("Duration");
-    Add("Light", light);
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE(definitions.AddContainer(MakeItems(step.second), step.first));
+    }
+}
 
+TEST(StepDefinition, BuildsAllStepsByIndex)
+{
+    std::map<std::string, Settings> all = AllSteps();
+    all["Mixing"]["Duration"] = "5000";
+    InfoContainer definitions;
+    Fill(definitions, all);
+    LogCapture log;
     StepDefinition steps;
-    ASSERT_TRUE(steps.Build(&m_definitions));
-    EXPECT_EQ(2, steps.GetCount());
-    ASSERT_NE(nullptr, steps.GetStep(0));
-    EXPECT_EQ(0, steps.GetStep(0)->GetStepIndex());
-    ASSERT_NE(nullptr, steps.GetStep(14));
+    ASSERT_TRUE(steps.Build(&definitions));
+    EXPECT_TRUE(log.Texts().empty());
+    EXPECT_EQ(kMeasurementStepCount, steps.GetCount());
+    for (int index = 0; index < kMeasurementStepCount; ++index)
+    {
+        ASSERT_NE(nullptr, steps.GetStep(index));
+        EXPECT_EQ(index, steps.GetStep(index)->GetStepIndex());
+    }
     EXPECT_EQ(5000, steps.GetStep(14)->GetDuration());
-    EXPECT_EQ(nullptr, steps.GetStep(kLEDAdjustmentStepIndex));
-    EXPECT_EQ(nullptr, steps.GetStep(13));
     EXPECT_EQ(nullptr, steps.GetStep(-1));
-    EXPECT_EQ(nullptr, steps.GetStep(19));
-    EXPECT_EQ(1, m_log.CountContaining("\"Duration\" in section \"MEASUREMENT_STEP Light\""));
+    EXPECT_EQ(nullptr, steps.GetStep(kMeasurementStepCount));
 
     // A copy owns records of its own; building again replaces the table.
     StepDefinition copy(steps);
     EXPECT_NE(steps.GetStep(0), copy.GetStep(0));
-    EXPECT_EQ(2, copy.GetCount());
+    EXPECT_EQ(kMeasurementStepCount, copy.GetCount());
     InfoContainer none;
     EXPECT_FALSE(steps.Build(&none));
     EXPECT_EQ(0, steps.GetCount());
@@ -152,6 +151,61 @@ TEST_F(StepDefinitionFixture, BuildsTheNamedStepsByIndex)
     steps = copy;
     EXPECT_EQ(5000, steps.GetStep(14)->GetDuration());
     EXPECT_EQ(5000, copy.GetStep(14)->GetDuration());
+}
+
+// A cycle stopped half way by a step nobody defined helps no one: every missing or unusable step is named
+// and the whole table is refused, so the cycle never starts.
+TEST(StepDefinition, EveryMissingOrUnusableStepIsNamedAndTheTableRefused)
+{
+    using Edit = void (*)(std::map<std::string, Settings>&);
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        bool built;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"step misspelled",
+         [](std::map<std::string, Settings>& steps) {
+             steps.erase("SettlingTime");
+             steps["Settlingtime"] = CompleteStep("Settlingtime");
+         },
+         false,
+         {"StepDefinition::Build  Step 5 \"SettlingTime\" has no MEASUREMENT_STEP in \"/c.xml\"; MEASUREMENT_STEP "
+          "names that match no step: \"Settlingtime\""}},
+        {"two steps missing",
+         [](std::map<std::string, Settings>& steps) {
+             steps.erase("HomePosition");
+             steps.erase("SanityCheck");
+         },
+         false,
+         {"StepDefinition::Build  Step 0 \"HomePosition\" has no MEASUREMENT_STEP in \"/c.xml\"",
+          "StepDefinition::Build  Step 18 \"SanityCheck\" has no MEASUREMENT_STEP in \"/c.xml\""}},
+        {"a step without a key", [](std::map<std::string, Settings>& steps) { steps["Light"].erase("Duration"); },
+         false,
+         {"MeasurementStep::ReadItems Missing configuration item \"Duration\" in MEASUREMENT_STEP \"Light\" of "
+          "\"/c.xml\""}},
+        {"a duration of 25 days",
+         [](std::map<std::string, Settings>& steps) { steps["Mixing"]["Duration"] = "99999999999"; }, false,
+         {"MeasurementStep::ReadItems Invalid configuration item \"Duration\" in MEASUREMENT_STEP \"Mixing\" of "
+          "\"/c.xml\": 99999999999 is outside 0 to 3600000"}},
+        {"an extra definition",
+         [](std::map<std::string, Settings>& steps) { steps["Rinse"] = CompleteStep("Rinse"); }, true,
+         {"StepDefinition::Build  MEASUREMENT_STEP \"Rinse\" matches no step and is not used in \"/c.xml\""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, Settings> all = AllSteps();
+        c.edit(all);
+        InfoContainer definitions;
+        Fill(definitions, all);
+        LogCapture log;
+        StepDefinition steps;
+        EXPECT_EQ(c.built, steps.Build(&definitions, "/c.xml"));
+        EXPECT_EQ(c.built ? kMeasurementStepCount : 0, steps.GetCount());
+        EXPECT_EQ(c.texts, log.Texts());
+    }
 }
 
 TEST(StepNames, TablesCoverEveryIndexAndNothingElse)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Frameworks/Configuration/ConfigurationRanges.h"
 #include "Frameworks/Configuration/StepDefinition.h"
 #include "Frameworks/Configuration/StepNames.h"
 #include "Frameworks/Configuration/SystemConfigurationFile.h"
@@ -155,24 +156,69 @@ TEST_F(ConfigurationFixture, ShippedConfigurationHasEveryKeyEveryReaderNeeds)
     EXPECT_FALSE(steps.GetStep(kDarkCountStepIndex)->GetLEDOn());
     EXPECT_TRUE(steps.GetStep(kReferenceStepIndex)->GetLEDOn());
     EXPECT_TRUE(steps.GetStep(0)->GetFindStartPosition());
+
+    // Every range ends the description of its key, in every step: what a service engineer reads is what
+    // the readers accept.
+    for (size_t n = 0; n < ConfigurationRangeCount; ++n)
+    {
+        const ConfigurationRange& range = ConfigurationRanges[n];
+        std::vector<const ItemInfoContainer*> holders;
+        if (range.section == std::string("MEASUREMENT_STEP"))
+        {
+            for (const auto& step : engine->GetMeasurementSteps()->GetContainers())
+            {
+                holders.push_back(step.second);
+            }
+        }
+        else if (range.section == std::string("SYSTEM_CONTROL_INFO"))
+        {
+            holders.push_back(m_file.GetSystemControlConfigInfo()->GetItems());
+        }
+        else
+        {
+            holders.push_back(engine->GetItems());
+        }
+        for (const ItemInfoContainer* holder : holders)
+        {
+            const ItemInfoElement* item = holder->GetItem(range.key);
+            ASSERT_NE(nullptr, item) << range.key;
+            const std::string description = item->GetDescription();
+            const std::string stated = " (" + RangeText(range) + ")";
+            EXPECT_EQ(description.size() - stated.size(), description.rfind(stated)) << range.key << ": "
+                                                                                     << description;
+        }
+    }
 }
 
-TEST_F(ConfigurationFixture, LoadRefusesFilesThatAreNotWellFormed)
+TEST_F(ConfigurationFixture, LoadRefusesFilesThatAreNotWellFormedAndSaysWhy)
 {
     const std::string good = Document(AllSections());
-    const std::vector<std::string> bad = {
-        "",
-        good.substr(0, good.size() / 2),
-        good.substr(0, good.rfind("</ROOT_ANALYZER>") + 10),
-        good + "<ROOT_ANALYZER/>",
-        "<!DOCTYPE ROOT_ANALYZER SYSTEM \"/etc/passwd\">" + good.substr(good.find("<ROOT_ANALYZER>")),
-    };
-    for (const auto& text : bad)
+    const size_t root = good.find("<ROOT_ANALYZER>");
+    const struct
     {
-        EXPECT_FALSE(Load(text)) << text;
+        std::string text;
+        const char* error;
+    } bad[] = {
+        {"", "is empty"},
+        {good.substr(0, good.size() / 2), "is not well formed: "},
+        {good.substr(0, good.rfind("</ROOT_ANALYZER>") + 10), "is not well formed: "},
+        {good + "<ROOT_ANALYZER/>", "has more than one root element"},
+    };
+    for (const auto& c : bad)
+    {
+        EXPECT_FALSE(Load(c.text)) << c.text;
+        EXPECT_EQ(0U, m_file.GetError().find(c.error)) << m_file.GetError();
         EXPECT_FALSE(m_file.GetXML());
     }
     EXPECT_FALSE(m_file.LoadFile(m_root / "missing.xml"));
+    EXPECT_EQ(m_root / "missing.xml", m_file.GetPath());
+    EXPECT_EQ("cannot be read: No such file or directory", m_file.GetError());
+
+    // A DOCTYPE is read past: the file loads as it would without one.
+    ASSERT_TRUE(Load(good.substr(0, root) + "<!DOCTYPE ROOT_ANALYZER SYSTEM \"/etc/passwd\">\n" + good.substr(root)));
+    ASSERT_TRUE(m_file.GetXML());
+    EXPECT_EQ("xxxxxxxxxx", Present());
+    EXPECT_EQ("", m_file.GetError());
 
     // A failed load keeps what was loaded before.
     ASSERT_TRUE(Load(good));
@@ -241,6 +287,7 @@ TEST_F(ConfigurationFixture, RootOfAnotherNameLoadsNoSection)
     ASSERT_TRUE(Load(Document(AllSections(), "ROOT_OTHER")));
     EXPECT_FALSE(m_file.GetXML());
     EXPECT_EQ("----------", Present());
+    EXPECT_EQ("has no ROOT_ANALYZER element (its root is ROOT_OTHER)", m_file.GetError());
     EXPECT_FALSE(SystemConfigurationFile().GetXML()) << "no document";
 }
 

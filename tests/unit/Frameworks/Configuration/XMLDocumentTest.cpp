@@ -12,44 +12,64 @@ struct DocumentCase
 {
     const char* what;
     std::string text;
-    bool wellFormed;
+    const char* error;  // empty: well formed
 };
 
-TEST(XMLDocument, AcceptsOnlyWellFormedDocumentsWithOneRoot)
+TEST(XMLDocument, AcceptsOnlyWellFormedDocumentsWithOneRootAndSaysWhy)
 {
     const std::vector<DocumentCase> cases = {
-        {"bare root", "<a/>", true},
-        {"declaration, comments and blank lines", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c -->\n<a>\n<b x=\"1\"/>\n</a>\n<!-- d -->\n", true},
-        {"byte order mark", "\xEF\xBB\xBF<a/>", true},
-        {"character references", "<a v=\"&lt;&amp;&#65;\"/>", true},
-        {"empty", "", false},
-        {"blanks only", " \n\t", false},
-        {"unclosed root", "<a>", false},
-        {"unclosed child", "<a><b></a>", false},
-        {"mismatched end tag", "<a></b>", false},
-        {"cut inside a tag", "<a><b x=\"1", false},
-        {"two top-level elements", "<a/><b/>", false},
-        {"text before the root", "text<a/>", false},
-        {"text after the root", "<a/>text", false},
-        {"declaration after the root", "<a/><?xml version=\"1.0\"?>", false},
-        {"NUL byte ends the parse early", std::string("<a/>\0<b/>", 9), false},
-        {"NUL byte inside the root", std::string("<a>\0</a>", 8), false},
-        {"attribute without quotes", "<a x=1/>", false},
-        {"DOCTYPE with an external entity", "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>", false},
-        {"DOCTYPE with an internal subset", "<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", false},
-        {"DOCTYPE with a system identifier", "<!DOCTYPE a SYSTEM \"http://127.0.0.1/a.dtd\"><a/>", false},
+        {"bare root", "<a/>", ""},
+        {"declaration, comments and blank lines", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c -->\n<a>\n<b x=\"1\"/>\n</a>\n<!-- d -->\n", ""},
+        {"byte order mark", "\xEF\xBB\xBF<a/>", ""},
+        {"character references", "<a v=\"&lt;&amp;&#65;\"/>", ""},
+        {"DOCTYPE with a system identifier",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE a SYSTEM \"http://127.0.0.1/a.dtd\">\n<a/>", ""},
+        {"DOCTYPE with an internal subset", "<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", ""},
+        {"empty", "", "is empty"},
+        {"blanks only", " \n\t", "has no root element"},
+        {"unclosed root", "<a>", "is not well formed: Start-end tags mismatch at line 1, column 3"},
+        {"unclosed child", "<a>\n  <b></a>", "is not well formed: Start-end tags mismatch at line 2, column 8"},
+        {"mismatched end tag", "<a></b>", "is not well formed: Start-end tags mismatch at line 1, column 6"},
+        {"cut inside a tag", "<a><b x=\"1", "is not well formed: Error parsing element attribute at line 1, column 10"},
+        {"two top-level elements", "<a/><b/>", "has more than one root element"},
+        {"text before the root", "text<a/>", "has text outside its root element"},
+        {"text after the root", "<a/>text", "has text outside its root element"},
+        {"declaration after the root", "<a/><?xml version=\"1.0\"?>",
+         "has an XML declaration that is not at its start"},
+        {"DOCTYPE after the root", "<a/><!DOCTYPE a>",
+         "has a DOCTYPE that does not stand once before its root element"},
+        {"two DOCTYPEs", "<!DOCTYPE a><!DOCTYPE a><a/>",
+         "has a DOCTYPE that does not stand once before its root element"},
+        {"NUL byte ends the parse early", std::string("<a/>\n\0<b/>", 10), "has a NUL byte at line 2, column 1"},
+        {"NUL byte inside the root", std::string("<a>\0</a>", 8), "has a NUL byte at line 1, column 4"},
+        {"attribute without quotes", "<a x=1/>",
+         "is not well formed: Error parsing element attribute at line 1, column 6"},
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.what);
+        const bool wellFormed = *c.error == '\0';
         XMLDocument document;
-        EXPECT_EQ(c.wellFormed, document.SetDoc(c.text)) << c.what;
-        EXPECT_EQ(c.wellFormed, document.IsWellFormed()) << c.what;
-        if (!c.wellFormed)
+        EXPECT_EQ(wellFormed, document.SetDoc(c.text));
+        EXPECT_EQ(wellFormed, document.IsWellFormed());
+        EXPECT_EQ(std::string(c.error), std::string(document.GetError()));
+        if (!wellFormed)
         {
-            EXPECT_EQ("", document.GetDoc()) << c.what;
-            EXPECT_FALSE(document.FindElem()) << c.what;
+            EXPECT_EQ("", document.GetDoc());
+            EXPECT_FALSE(document.FindElem());
         }
     }
+}
+
+// A DOCTYPE is no way in: its entities are never resolved and nothing it names is read.
+TEST(XMLDocument, ADoctypeReadsNothingFromOutside)
+{
+    XMLDocument document;
+    ASSERT_TRUE(document.SetDoc("<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/hostname\"><!ENTITY y \"z\">]>"
+                                "<a v=\"&y;\">&x;</a>"));
+    ASSERT_TRUE(document.FindElem("a"));
+    EXPECT_EQ("&y;", document.GetAttrib("v"));
+    EXPECT_NE(std::string::npos, document.GetDoc().find("&amp;x;")) << document.GetDoc();
 }
 
 TEST(XMLDocument, EveryTruncationOfADocumentIsRefused)
@@ -76,6 +96,9 @@ TEST(XMLDocument, FailedLoadEmptiesTheDocument)
     ASSERT_TRUE(document.SetDoc("<a/>"));
     EXPECT_FALSE(document.Load("/nonexistent/folder/file.xml"));
     EXPECT_FALSE(document.IsWellFormed());
+    EXPECT_EQ("cannot be read: No such file or directory", document.GetError());
+    EXPECT_FALSE(document.Load("/"));
+    EXPECT_EQ("cannot be read: Is a directory", document.GetError());
 }
 
 TEST(XMLDocument, NewDocumentIsEmptyUntilItGetsItsRoot)

@@ -95,6 +95,23 @@ TEST_F(SdCardTest, MountCreatesThePrivateMountPointOnlyForAPresentCard)
     EXPECT_EQ(0, CountLines(MountTable(), "/var/log/vetra/data/sd"));
 }
 
+// An empty or relative directory would put the card, and the data files, wherever the process stands;
+// once mounted "there" the default mount point is what the table is asked about, so each write would
+// mount again.
+TEST_F(SdCardTest, NeverMountsOnAnEmptyOrRelativeDirectory)
+{
+    InsertCard();
+    for (const char* mountPoint : {"", "data", "mnt/data", "./data"})
+    {
+        SCOPED_TRACE(mountPoint);
+        SdCard card;
+        card.SetMountPoint(mountPoint);
+        EXPECT_FALSE(card.Mount());
+        EXPECT_FALSE(card.Mount());
+        EXPECT_EQ("", MountTable());
+    }
+}
+
 TEST_F(SdCardTest, UnmountReportsWhetherAnythingWasMounted)
 {
     InsertCard();

@@ -365,32 +365,39 @@ TEST_F(LoggingControlTest, ANewDateStartsANewFileWithItsHeader)
     }
 }
 
+// What the thread cannot use it names in the system log itself: its own queue ends with it.
 TEST_F(LoggingControlTest, WithoutItsConfigurationTheThreadEndsAndSaysSo)
 {
+    const std::string file = " \"" + Platform::Path(kConfigurationPath) + "\"";
     const struct
     {
         const char* name;
         std::string section;
-        const char* logged;
+        std::string logged;
     } cases[] = {
-        {"no logging section", "", nullptr},
+        {"no logging section", "<GENERAL_INFO/>",
+         "LoggingControl::ReadLoggingConfiguration Missing configuration section \"LOGGING_INFO\" in" + file},
         {"a key missing", LoggingSection({{"LogStatusDataFileName", nullptr}}),
          "LoggingControl::ReadLoggingConfiguration Missing configuration item \"LogStatusDataFileName\" in section "
-         "\"LOGGING_INFO\""},
+         "\"LOGGING_INFO\" of" + file},
+        {"an empty data directory", LoggingSection({{"LogDataFilePath", ""}}),
+         "LoggingControl::ReadLoggingConfiguration Invalid configuration item \"LogDataFilePath\" in section "
+         "\"LOGGING_INFO\" of" + file + ": the directory is empty"},
+        {"a relative data directory", LoggingSection({{"LogDataFilePath", "mnt/data"}}),
+         "LoggingControl::ReadLoggingConfiguration Invalid configuration item \"LogDataFilePath\" in section "
+         "\"LOGGING_INFO\" of" + file + ": \"mnt/data\" is not an absolute directory"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        LogCapture log;
-        BringUp(c.section.empty() ? "<GENERAL_INFO/>" : c.section, false);
+        BringUp(c.section, false);
         ASSERT_TRUE(WaitUntil([this] { return m_logger->GetState() == POST_EXITING_STATE; }, seconds(30)));
         EXPECT_TRUE(m_stderr.WaitForEntry("LoggingControl::Initialize  Unable to read the logging configuration, no "
                                           "log entries or data files will be written",
                                           seconds(30)));
-        if (c.logged != nullptr)
-        {
-            EXPECT_EQ(1, log.Count(c.logged));
-        }
+        EXPECT_EQ(1, Occurrences(m_stderr.Entries(), c.logged));
         BringDown();
+        // Nothing was mounted for the data files, on no directory at all.
+        EXPECT_EQ("", MountTable());
     }
 }

@@ -9,6 +9,7 @@
 
 #include "Frameworks/Configuration/StepNames.h"
 #include "System/MeasurementEngine/MeasurementControl.h"
+#include "System/Probes.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
 #include "MeasurementFixture.h"
@@ -161,24 +162,30 @@ TEST_F(Cycle, AbortAfterTheCurrentStepReleasesEveryLineAndChannel)
     EXPECT_EQ(1, m_probe->Results()[0].GetIndex());
 }
 
-TEST_F(Cycle, AMissingStepEndsEveryCycleAtItsIndex)
+// The section without step 18 "SanityCheck".
+std::string SectionWithoutSanityCheck()
 {
     std::string section = EngineSection(DefaultEngineItems(), ShortCycle());
-    // Without its definition step 18 is missing; the steps before it still run.
     const std::string sanity = "<MEASUREMENT_STEP>\n" + Item("Step", "SanityCheck");
     const size_t start = section.find(sanity);
-    ASSERT_NE(std::string::npos, start);
     section.erase(start, section.find("</MEASUREMENT_STEP>", start) + 19 - start);
-    ASSERT_TRUE(LoadConfiguration(section));
+    return section;
+}
+
+TEST_F(Cycle, AMissingStepRefusesEveryCycleBeforeItsFirstStep)
+{
+    ASSERT_TRUE(LoadConfiguration(SectionWithoutSanityCheck()));
     LogCapture log;
-    ASSERT_TRUE(m_control->StartMeasurement());
-    ASSERT_TRUE(m_probe->WaitForStatus("Waiting for Next Measurement Initiation", seconds(60)));
-    EXPECT_TRUE(m_control->StopMeasurement() || !m_control->IsRunning());
-    const std::vector<std::string> texts = m_probe->StatusTexts();
-    ASSERT_GE(texts.size(), 2U);
-    EXPECT_EQ("Executing Sample SRDV Measurement Step", texts[texts.size() - 2]);
+    for (int cycle = 0; cycle < 2; ++cycle)
+    {
+        ASSERT_TRUE(m_control->StartMeasurement());
+        ASSERT_TRUE(WaitUntil([this] { return !m_control->IsRunning(); }, seconds(30)));
+    }
+    EXPECT_EQ(2, log.Count("StepDefinition::Build  Step 18 \"SanityCheck\" has no MEASUREMENT_STEP in \"" +
+                           m_root / "/configuration.xml" + "\""));
+    EXPECT_EQ(2, log.Count("MeasurementControl::Run  Unable to initialize thread"));
+    EXPECT_TRUE(m_probe->StatusTexts().empty());
     EXPECT_TRUE(m_probe->Results().empty());
-    EXPECT_EQ(1, log.Count("MeasurementControl::Run  Unable to create and send the measurement request"));
     EXPECT_TRUE(Exported().empty());
 }
 
@@ -192,17 +199,14 @@ TEST_F(Cycle, ABadConfigurationIsRefusedBeforeAnyStep)
         const char* logged;
     };
     const Case cases[] = {
-        {"missing key", "LEDSettleTime", nullptr,
-         "MeasurementControl::ReadConfiguration Missing configuration item \"LEDSettleTime\" in section "
-         "\"MEASUREMENT_ENGINE_INFO\""},
+        {"missing key", "LEDSettleTime", nullptr, "Missing configuration item \"LEDSettleTime\" in section "},
         {"adjust step 0", "LEDDutycycleAdjustStep", "0",
-         "MeasurementControl::ReadConfiguration  Invalid value 0.000000 of \"LEDDutycycleAdjustStep\": it must be "
-         "above 0"},
-        {"negative adjust step", "LEDDutycycleAdjustStep", "-2",
-         "MeasurementControl::ReadConfiguration  Invalid value -2.000000 of \"LEDDutycycleAdjustStep\": it must be "
-         "above 0"},
-        {"home speed 0", "FindHomeSpeed", "0",
-         "MeasurementControl::ReadConfiguration  Invalid value 0.000000 of \"FindHomeSpeed\": it must be above 0"},
+         "Invalid configuration item \"LEDDutycycleAdjustStep\" in section "},
+        {"home speed 0", "FindHomeSpeed", "0", "Invalid configuration item \"FindHomeSpeed\" in section "},
+        // The dark step of the short cycle reads at most 4 times in its 800 ms.
+        {"rejects that leave no dark reading", "DarkHighRejectNum", "4",
+         " DarkHighRejectNum 4 and DarkLowRejectNum 0 leave no reading of step 1 \"DarkCountMeasurement\", which "
+         "takes at most 4 in 800 ms, in "},
     };
     for (const Case& c : cases)
     {
@@ -220,12 +224,8 @@ TEST_F(Cycle, ABadConfigurationIsRefusedBeforeAnyStep)
         MeasurementControl control;
         ASSERT_TRUE(control.StartMeasurement()) << c.name;
         // The thread ends by itself; a stop then finds nothing running or joins the ending thread.
-        for (int i = 0; i < 1000 && control.IsRunning(); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_FALSE(control.IsRunning()) << c.name;
-        EXPECT_EQ(1, log.Count(c.logged)) << c.name;
+        EXPECT_TRUE(WaitUntil([&control] { return !control.IsRunning(); }, seconds(10))) << c.name;
+        EXPECT_EQ(1, log.CountContaining(std::string("MeasurementControl::ReadConfiguration ") + c.logged)) << c.name;
         EXPECT_EQ(1, log.Count("MeasurementControl::Run  Unable to initialize thread")) << c.name;
         EXPECT_FALSE(control.PrimeSystem()) << c.name;
         EXPECT_EQ(0, log.CountContaining("MeasurementStepController")) << c.name;
@@ -245,18 +245,14 @@ TEST_F(Cycle, AFailedPrimeReadsTheConfigurationAgainWithoutItsOldSteps)
     EXPECT_EQ(1, log.Count("ReAgentDeliveryProcessing::FindHomePosition Unable to find Home position"));
     EXPECT_TRUE(Exported().empty());
 
-    // The next cycle reads the new configuration, which lacks step 18: the old record must not be used.
-    std::string section = EngineSection(DefaultEngineItems(), ShortCycle());
-    const std::string sanity = "<MEASUREMENT_STEP>\n" + Item("Step", "SanityCheck");
-    const size_t start = section.find(sanity);
-    section.erase(start, section.find("</MEASUREMENT_STEP>", start) + 19 - start);
-    ASSERT_TRUE(LoadConfiguration(section));
+    // The next cycle reads the new configuration, which lacks step 18: no old record may fill the gap.
+    ASSERT_TRUE(LoadConfiguration(SectionWithoutSanityCheck()));
     WriteKnobs("");
     ASSERT_TRUE(m_control->StartMeasurement());
-    ASSERT_TRUE(m_probe->WaitForStatus("Waiting for Next Measurement Initiation", seconds(60)));
-    m_control->StopMeasurement();
+    ASSERT_TRUE(WaitUntil([this] { return !m_control->IsRunning(); }, seconds(30)));
     EXPECT_TRUE(m_probe->Results().empty());
-    EXPECT_EQ("Executing Sample SRDV Measurement Step", m_probe->StatusTexts()[m_probe->StatusTexts().size() - 2]);
+    EXPECT_TRUE(m_probe->StatusTexts().empty());
+    EXPECT_EQ(1, log.Count("MeasurementControl::Run  Unable to initialize thread"));
 }
 
 TEST_F(Cycle, PrimingTurnsThePumpWithTheValveOpenThenHomesIt)
@@ -295,23 +291,32 @@ TEST_F(Cycle, PrimingTurnsThePumpWithTheValveOpenThenHomesIt)
     EXPECT_TRUE(Exported().empty());
 }
 
-TEST_F(Cycle, WithoutAnEmitterTheCycleStillEndsWithAResult)
+TEST_F(Cycle, WithoutAnEmitterTheStepsStillRunToAResult)
 {
-    std::map<std::string, std::string> items = DefaultEngineItems();
-    items["EmitterChannel"] = "-1";
-    ASSERT_TRUE(LoadConfiguration(items, ShortCycle()));
+    // The configuration can no longer give a channel below 0; an emitter that fails to set up must still
+    // leave a cycle that runs to its end.
+    ASSERT_TRUE(LoadConfiguration());
+    ASSERT_TRUE(m_control->ReadConfiguration());
+    ASSERT_TRUE(m_control->ApplyConfiguration());
+    StepDefinition steps;
+    ASSERT_TRUE(steps.Build(GetSystemConfiguration()->GetMeasurementEngineConfigInfo()->GetMeasurementSteps()));
+    MeasurementStepController& controller = m_control->GetStepController();
+    controller.SetEmitterChannel(-1);
     LogCapture log;
-    ASSERT_TRUE(m_control->StartMeasurement());
-    ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
+    controller.InitializeAllSystems();
+    for (int index = 0; index < kMeasurementStepCount; ++index)
+    {
+        EXPECT_TRUE(controller.ExecuteStep(steps.GetStep(index))) << index;
+    }
+    controller.DestroyAllSystems();
     EXPECT_EQ(1, log.Count("MeasurementStepController::InitializeEmitterSystem  initial values not set"));
-    ASSERT_TRUE(m_probe->WaitForStatus(
-        "End of Measurement Cycle: LED DutyCycle = 100.000000%% and LED Adjust Time = 0ms", seconds(10)));
+    EXPECT_DOUBLE_EQ(100.0, controller.GetDutyCycle());
+    EXPECT_EQ(0, controller.GetLEDAdjustTime());
     // The detector exists but never ran: no readings, statistics 0, transmittance 1.
-    const MeasurementResults result = m_probe->Results()[0];
-    EXPECT_DOUBLE_EQ(0.0, result.GetDarkCount());
-    EXPECT_DOUBLE_EQ(0.0, result.GetReferenceCount());
-    EXPECT_EQ("-0.000000", Fixed(result.GetAbsorbance()));
-    EXPECT_EQ("-0.000000", Fixed(result.GetChlorine()));
+    EXPECT_DOUBLE_EQ(0.0, controller.GetDarkMean());
+    EXPECT_DOUBLE_EQ(0.0, controller.GetReferenceMean());
+    EXPECT_EQ("-0.000000", Fixed(controller.CalculateAbsorbance()));
+    EXPECT_EQ("-0.000000", Fixed(controller.CalculateConcentration()));
     EXPECT_TRUE(Exported().empty());
 }
 

@@ -1,0 +1,58 @@
+#include "Frameworks/Configuration/ConfigurationRanges.h"
+
+#include <cstdio>
+
+// Durations that hold a step or the whole start stay within an hour; counts and reject numbers within
+// a thousand; percentages within 0 and 100; speeds within ten turns a second.
+const ConfigurationRange ConfigurationRanges[] = {
+    {"SYSTEM_CONTROL_INFO", "DefaultMeasurementTimeout", 0, 3600000},
+    {"SYSTEM_CONTROL_INFO", "AutoStartDelay", 0, 3600000},
+
+    {"MEASUREMENT_ENGINE_INFO", "PrimeCycleCount", 0, 1000},
+    {"MEASUREMENT_ENGINE_INFO", "EmitterChannel", 0, 255},
+    {"MEASUREMENT_ENGINE_INFO", "EmitterDefaultFrequency", 1, 100000},
+    {"MEASUREMENT_ENGINE_INFO", "EmitterDefaultDutyCycle", 0, 100},
+    {"MEASUREMENT_ENGINE_INFO", "ColorimeterCellConstant", 0.001, 100000},
+    // The valve's kick is a busy wait.
+    {"MEASUREMENT_ENGINE_INFO", "SampleSwitchDelay", 0, 1000},
+    {"MEASUREMENT_ENGINE_INFO", "SampleSwitchDutyCycle", 0, 100},
+    // The home search divides by its speed.
+    {"MEASUREMENT_ENGINE_INFO", "FindHomeSpeed", 1, 3600},
+    {"MEASUREMENT_ENGINE_INFO", "DarkHighRejectNum", 0, 1000},
+    {"MEASUREMENT_ENGINE_INFO", "DarkLowRejectNum", 0, 1000},
+    {"MEASUREMENT_ENGINE_INFO", "RefHighRejectNum", 0, 1000},
+    {"MEASUREMENT_ENGINE_INFO", "RefLowRejectNum", 0, 1000},
+    {"MEASUREMENT_ENGINE_INFO", "SampleHighRejectNum", 0, 1000},
+    {"MEASUREMENT_ENGINE_INFO", "SampleLowRejectNum", 0, 1000},
+    // The 24-bit converter's counts.
+    {"MEASUREMENT_ENGINE_INFO", "DetectorOutputLevel", 1, 16777215},
+    {"MEASUREMENT_ENGINE_INFO", "DetectorOutputLevelDev", 0, 100},
+    // The LED adjustment steps its duty by this much until it reaches the band.
+    {"MEASUREMENT_ENGINE_INFO", "LEDDutycycleAdjustStep", 0.01, 100},
+    {"MEASUREMENT_ENGINE_INFO", "LEDSettleTime", 0, 60000},
+
+    {"MEASUREMENT_STEP", "Duration", 0, 3600000},
+    // An absolute angle within one turn: the pump only turns forward, to the next time it is there.
+    {"MEASUREMENT_STEP", "Motor Angle", 0, 360},
+    {"MEASUREMENT_STEP", "Motor Speed", 0, 3600},
+};
+const size_t ConfigurationRangeCount = sizeof ConfigurationRanges / sizeof ConfigurationRanges[0];
+
+const ConfigurationRange* FindConfigurationRange(const StdString& section, const StdString& key)
+{
+    for (const ConfigurationRange& range : ConfigurationRanges)
+    {
+        if (section == range.section && key == range.key)
+        {
+            return &range;
+        }
+    }
+    return nullptr;
+}
+
+StdString RangeText(const ConfigurationRange& range)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g to %.15g", range.lowest, range.highest);
+    return StdString(text);
+}
