@@ -9,6 +9,7 @@
 
 #include "Frameworks/Configuration/StepNames.h"
 #include "System/MeasurementEngine/MeasurementControl.h"
+#include "System/Probes.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
 #include "MeasurementFixture.h"
@@ -122,8 +123,8 @@ TEST_F(Cycle, TwoCyclesGiveTheKnownResultAndCarryTheLEDDuty)
     }
     EXPECT_EQ(std::vector<double>(steps[0].values.size(), 1000.0), steps[0].values);
 
-    // Between cycles the controller holds no hardware.
-    EXPECT_FALSE(m_control->IsRunning());
+    // Between cycles the controller holds no hardware. The result is sent just before the thread ends.
+    EXPECT_TRUE(WaitUntil([this] { return !m_control->IsRunning(); }, seconds(5)));
     EXPECT_TRUE(Exported().empty());
 }
 
