@@ -1,6 +1,11 @@
 # Project warning set, applied per target.
 add_library(analyzer_warnings INTERFACE)
 target_compile_options(analyzer_warnings INTERFACE -Wall -Wextra -Wshadow -Wformat=2)
+if(CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  # GCC notes each argument whose passing changed with its 7.1 ARM ABI fix (std::vector iterators, in
+  # hundreds); every object here comes from one compiler, so the notes only bury real warnings.
+  target_compile_options(analyzer_warnings INTERFACE -Wno-psabi)
+endif()
 if(ANALYZER_WARNINGS_AS_ERRORS)
   target_compile_options(analyzer_warnings INTERFACE -Werror)
 endif()

@@ -7,6 +7,7 @@ The analyzer's log entries reach stderr through syslog's LOG_PERROR as
 import calendar
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -31,6 +32,12 @@ def analyzer_path():
     return path
 
 
+def analyzer_command():
+    """The command that runs the built analyzer: a cross build runs under its emulator (e.g. "qemu-arm"),
+    which CI machines may not have registered with the kernel."""
+    return shlex.split(os.environ.get("TARGET_EMULATOR", "")) + [analyzer_path()]
+
+
 def base_environment():
     environment = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -48,7 +55,7 @@ def base_environment():
 def run_once(arguments, environment=None, timeout=30):
     """Runs the analyzer to its end; returns (exit code, stdout, stderr)."""
     completed = subprocess.run(
-        [analyzer_path()] + list(arguments),
+        analyzer_command() + list(arguments),
         env=environment if environment is not None else base_environment(),
         stdin=subprocess.DEVNULL,
         capture_output=True,
@@ -174,7 +181,7 @@ class Analyzer:
             env.update(environment)
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            [analyzer_path()] + list(arguments),
+            analyzer_command() + list(arguments),
             env=env,
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,

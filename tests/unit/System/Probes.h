@@ -199,6 +199,13 @@ inline int ThreadCount()
 {
     return CountEntries("/proc/self/task");
 }
+// pthread_join returns when the ending thread's id word is cleared, which the kernel does just before it
+// drops the thread from /proc/self/task (qemu-user well before: its host thread has its own exit still to
+// run), so counts are compared once they settle.
+inline bool ThreadCountComesBackTo(int threads, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    return WaitUntil([threads] { return ThreadCount() == threads; }, timeout);
+}
 inline int DescriptorCount()
 {
     return CountEntries("/proc/self/fd");

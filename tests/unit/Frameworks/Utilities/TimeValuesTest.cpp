@@ -87,6 +87,15 @@ TEST(TimeInfoText, FractionOnlyForTheDefaultFormatOrATrailingSeconds)
     EXPECT_EQ("MDT 2012-12-31 12:59:59.000000005", t.GetTimeString(9));
 }
 
+TEST(TimeInfoText, DatesPast2038KeepTheirYearOnThe32BitBoard)
+{
+    ZoneGuard zone("MDT6");
+    // 2100-01-01 00:00:00 UTC, past the reach of a 32-bit time_t.
+    constexpr time_t k2100 = 4102444800;
+    EXPECT_EQ("MDT 2099-12-31 18:00:00.5", At(k2100, 500000000).GetTimeString(1));
+    EXPECT_EQ(73051.0, At(k2100, 0).ToSpreadsheetDays());
+}
+
 TEST(TimeInfoText, OverlongFormatIsReportedOncePerFormat)
 {
     LogCapture log;

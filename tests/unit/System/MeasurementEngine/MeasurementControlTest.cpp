@@ -64,6 +64,12 @@ protected:
         SimulatedBoard::TearDown();
     }
 
+    // The cycle thread sends its result just before it ends; a start is refused until it has.
+    bool WaitUntilCycleEnded()
+    {
+        return WaitUntil([this] { return !m_control->IsRunning(); }, seconds(5));
+    }
+
     std::unique_ptr<RouterHarness> m_harness;
     MeasurementProbe* m_probe = nullptr;
     std::unique_ptr<MeasurementControl> m_control;
@@ -76,6 +82,7 @@ TEST_F(Cycle, TwoCyclesGiveTheKnownResultAndCarryTheLEDDuty)
     ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
     ASSERT_TRUE(m_probe->WaitForStatus(
         "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms", seconds(10)));
+    ASSERT_TRUE(WaitUntilCycleEnded());
     ASSERT_TRUE(m_control->StartMeasurement());
     ASSERT_TRUE(m_probe->WaitForResults(2, seconds(60)));
     ASSERT_TRUE(m_probe->WaitForStatus(
@@ -124,7 +131,7 @@ TEST_F(Cycle, TwoCyclesGiveTheKnownResultAndCarryTheLEDDuty)
     EXPECT_EQ(std::vector<double>(steps[0].values.size(), 1000.0), steps[0].values);
 
     // Between cycles the controller holds no hardware.
-    EXPECT_FALSE(m_control->IsRunning());
+    EXPECT_TRUE(WaitUntilCycleEnded());
     EXPECT_TRUE(Exported().empty());
 }
 

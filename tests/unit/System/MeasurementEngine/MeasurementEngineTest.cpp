@@ -13,6 +13,7 @@
 #include "Frameworks/Messaging/TestDigitalOutputPinsMessage.h"
 #include "Frameworks/Messaging/TestPWMMessage.h"
 #include "System/MeasurementEngine/MeasurementEngine.h"
+#include "System/Probes.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
 #include "MeasurementFixture.h"
@@ -182,6 +183,8 @@ TEST_F(Engine, StateCommandsAnswerTheGuiAndTheTestStateMeasuresOnRequest)
     EXPECT_EQ(1, m_probe->Results()[0].GetIndex());
     ASSERT_TRUE(m_probe->WaitForStatus(
         "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms", seconds(10)));
+    // The cycle thread sends its result just before it ends; until then idle would stop it, without the pause.
+    ASSERT_TRUE(::WaitUntil([this] { return !m_engine->GetMeasurementControl().IsRunning(); }, seconds(5)));
 
     // Priming is ignored in the test state; idle primes, since the GUI asks for it only there. Idle without a
     // cycle answers after its pause.
@@ -246,7 +249,8 @@ TEST_F(Engine, LeavingTheRunningStateAbortsTheCycleAfterItsStep)
     ASSERT_TRUE(WaitForGui(2, seconds(30)));
     // With a cycle to stop there is no idle pause.
     EXPECT_LT(Clock::now() - sent, seconds(8));
-    EXPECT_EQ(IDLE_STATE, m_engine->GetState());
+    // The GUI hears of the change just before the state changes.
+    EXPECT_TRUE(WaitForState(IDLE_STATE, seconds(5)));
     EXPECT_TRUE(m_probe->WaitForStatus("Aborted Measurement Cycle", seconds(10)));
     EXPECT_EQ("Executing Dark Count Measurement Step", m_probe->StatusTexts()[m_probe->StatusTexts().size() - 2]);
     EXPECT_TRUE(m_probe->Results().empty());

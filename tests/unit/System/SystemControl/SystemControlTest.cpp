@@ -196,7 +196,10 @@ TEST_F(SystemControlTest, TwentyResetsLeaveThreadsAndDescriptorsAsTheyWere)
         Send(RESET_SYSTEM);
         ASSERT_TRUE(system->Join());
     };
+    const int before = ThreadCount();
     cycle();
+    // Back to the count before, unless a sanitizer has started a thread of its own.
+    ThreadCountComesBackTo(before, std::chrono::seconds(1));
     const int threads = ThreadCount();
     const int descriptors = DescriptorCount();
     for (int round = 0; round < 20; ++round)
@@ -204,7 +207,7 @@ TEST_F(SystemControlTest, TwentyResetsLeaveThreadsAndDescriptorsAsTheyWere)
         cycle();
         ASSERT_FALSE(HasFatalFailure()) << "round " << round;
     }
-    EXPECT_EQ(threads, ThreadCount());
+    EXPECT_TRUE(ThreadCountComesBackTo(threads)) << ThreadCount() << " threads, " << threads << " before";
     EXPECT_EQ(descriptors, DescriptorCount());
     EXPECT_EQ(m_liveMessages, MessageBase::GetLiveCount());
 }
@@ -259,7 +262,7 @@ TEST_F(SystemControlTest, WithoutAUsableConfigurationNoThreadIsMade)
         EXPECT_TRUE(system.GetThreads().empty());
         EXPECT_EQ(nullptr, GetSystemConfiguration());
         EXPECT_EQ(nullptr, MessageBase::GetMessagingControl());
-        EXPECT_EQ(threads, ThreadCount());
+        EXPECT_TRUE(ThreadCountComesBackTo(threads)) << ThreadCount() << " threads, " << threads << " before";
     }
 }
 

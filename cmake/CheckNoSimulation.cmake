@@ -1,0 +1,36 @@
+# cmake -DNM=<nm> -DPROGRAM=<program> -DSIMULATION_DIR=<folder> -P CheckNoSimulation.cmake
+# Fails when the program defines or uses a symbol of a class of the simulated instrument (one per header
+# in SIMULATION_DIR), or when its symbol table shows no LinuxPlatform, which a board program always has
+# (a stripped program would otherwise pass unseen).
+foreach(variable NM PROGRAM SIMULATION_DIR)
+  if(NOT ${variable})
+    message(FATAL_ERROR "CheckNoSimulation: ${variable} is not set")
+  endif()
+endforeach()
+
+file(GLOB headers ${SIMULATION_DIR}/*.h)
+set(classes)
+foreach(header IN LISTS headers)
+  get_filename_component(class ${header} NAME_WE)
+  list(APPEND classes ${class})
+endforeach()
+if(NOT classes)
+  message(FATAL_ERROR "CheckNoSimulation: no header in ${SIMULATION_DIR}")
+endif()
+list(JOIN classes "|" alternatives)
+
+execute_process(COMMAND ${NM} -C ${PROGRAM} OUTPUT_VARIABLE symbols ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "CheckNoSimulation: ${NM} ${PROGRAM} failed: ${errors}")
+endif()
+if(NOT symbols MATCHES "LinuxPlatform::")
+  message(FATAL_ERROR "CheckNoSimulation: ${PROGRAM} has no LinuxPlatform symbol; is it stripped?")
+endif()
+string(REGEX MATCHALL "[^\n]*[^A-Za-z0-9_](${alternatives})([^A-Za-z0-9_\n][^\n]*)?\n" found "${symbols}\n")
+if(found)
+  list(LENGTH found count)
+  list(SUBLIST found 0 10 shown)
+  list(JOIN shown "" shown)
+  message(FATAL_ERROR "${PROGRAM} holds ${count} symbols of the simulated instrument, e.g.:\n${shown}")
+endif()
+message(STATUS "${PROGRAM}: no symbol of ${alternatives}")
