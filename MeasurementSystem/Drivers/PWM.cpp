@@ -112,11 +112,17 @@ StdString PWM::GetPath() const
 
 bool PWM::IsExported() const
 {
-    return SysfsFile::DirectoryExists(GetPath());
+    // A rejected object has no channel of its own to look at.
+    return !m_rejected && SysfsFile::DirectoryExists(GetPath());
 }
 
 bool PWM::Export()
 {
+    if (m_rejected)
+    {
+        PrintDriverMessage(stderr, "wrong pwm channel");
+        return false;
+    }
     if (IsExported())
     {
         PrintDriverMessage(stderr, "already used\n");
@@ -159,12 +165,15 @@ bool PWM::Enable(bool on)
         PrintDriverMessage(stdout, "not locked yet\n");
         return false;
     }
-    if (SysfsFile::Write(GetPath() + "/enable", on ? "1" : "0") != SysfsFile::Done)
+    const SysfsFile::Result written = SysfsFile::Write(GetPath() + "/enable", on ? "1" : "0");
+    // Newer kernels refuse even "0" on a channel that never had a period, as they refuse duty "0"
+    // there (see Configure); such a channel cannot be running, so it is off as asked.
+    if (written == SysfsFile::Done || (!on && written == SysfsFile::Refused))
     {
-        PrintDriverMessage(stderr, "unable to enable a pwm");
-        return false;
+        return true;
     }
-    return true;
+    PrintDriverMessage(stderr, "unable to enable a pwm");
+    return false;
 }
 
 bool PWM::IsEnabled()

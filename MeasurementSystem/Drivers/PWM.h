@@ -44,7 +44,8 @@ private:
     uint8_t m_channel = 0;
     float m_frequency = 0.0f;
     float m_dutyCycle = 0.0f;
-    // A channel the chip does not have: the object never touches a channel.
+    // A channel the chip does not have: every operation fails without touching a file (the object
+    // keeps channel 0 only as a number).
     bool m_rejected = false;
     // This object exported the channel and so owns it within the process.
     bool m_claimed = false;
