@@ -55,10 +55,9 @@ MeasurementEngine::MeasurementEngine()
 
 void MeasurementEngine::Kill()
 {
-    if (GetState() != IDLE_STATE)
-    {
-        m_measurementControl.StopMeasurement();
-    }
+    // Ends the measurements for good, not only the running cycle: a request being retried by this
+    // thread could otherwise start a new cycle the moment the stop lets go of the cycle.
+    m_measurementControl.EndMeasurements();
     ThreadControl::Kill();
 }
 
@@ -170,7 +169,8 @@ void MeasurementEngine::CollectMeasurement(CommandMessage* message)
         return;
     }
     LogError("MeasurementEngine::ProcessCommandMessage  Unable to start measurement control");
-    if (state != RUNNING_STATE)
+    // Once the engine is being killed the request is not retried either.
+    if (state != RUNNING_STATE || m_measurementControl.IsEnded())
     {
         return;
     }

@@ -18,7 +18,8 @@ public:
     MeasurementEngine();
     ~MeasurementEngine() override = default;
 
-    // Runs in the caller's thread: a running cycle is stopped and joined before the kill is posted.
+    // Runs in the caller's thread: a running cycle is stopped and joined before the kill is posted, and
+    // from its start on no cycle or priming begins.
     void Kill() override;
     int Exit() override;
     bool Initialize() override;
