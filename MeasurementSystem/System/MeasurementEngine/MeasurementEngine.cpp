@@ -16,6 +16,7 @@
 #include "Frameworks/Messaging/TestDigitalInputPinsMessage.h"
 #include "Frameworks/Messaging/TestDigitalOutputPinsMessage.h"
 #include "Frameworks/Messaging/TestPWMMessage.h"
+#include "Frameworks/Threading/Pause.h"
 #include "Frameworks/Utilities/TimeSpec.h"
 
 namespace
@@ -113,7 +114,7 @@ bool MeasurementEngine::ProcessCommandMessage(CommandMessage* message)
         {
             if (!m_measurementControl.StopMeasurement())
             {
-                sleep(kIdleWithoutCycleSeconds);
+                Pause::Interruptible(kIdleWithoutCycleSeconds);
             }
             SendGUIResponse(-1, "Entered IDLE STATE");
             ChangeState(IDLE_STATE);
@@ -174,7 +175,10 @@ void MeasurementEngine::CollectMeasurement(CommandMessage* message)
     {
         return;
     }
-    sleep(kRetrySeconds);
+    if (!Pause::Interruptible(kRetrySeconds))
+    {
+        return;
+    }
     MessageBase* retry = message->Clone();
     if (retry == nullptr)
     {
