@@ -105,6 +105,21 @@ unsigned PWM::GetNpwm()
     return static_cast<unsigned>(std::strtoul(word.c_str(), nullptr, 10));
 }
 
+void PWM::DisableEveryChannel()
+{
+    // The one character of a channel's name limits the channels to ten.
+    unsigned channels = GetNpwm();
+    channels = channels < 10 ? channels : 10;
+    for (unsigned channel = 0; channel < channels; ++channel)
+    {
+        const StdString path = StdString(kChipFolder) + "pwm" + ChannelCharacter(static_cast<uint8_t>(channel));
+        if (SysfsFile::DirectoryExists(path))
+        {
+            SysfsFile::Write(path + "/enable", "0");
+        }
+    }
+}
+
 StdString PWM::GetPath() const
 {
     return StdString(kChipFolder) + "pwm" + ChannelCharacter(m_channel);

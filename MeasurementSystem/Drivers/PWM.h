@@ -18,6 +18,9 @@ public:
 
     // The chip's channel count; 0 when npwm cannot be read.
     static unsigned GetNpwm();
+    // Writes "0" to the enable of every exported channel, whichever object owns it: the last act of a
+    // program that ends without its owners. Prints nothing.
+    static void DisableEveryChannel();
 
     StdString GetPath() const;
     bool IsExported() const;

@@ -382,6 +382,15 @@ bool MeasurementEngine::WriteDigitalOutput(TestDigitalOutputPinsMessage* request
     return true;
 }
 
+void MeasurementEngine::ReleaseTestPwmChannels()
+{
+    for (PWM*& channel : TestPwmChannels)
+    {
+        delete channel;
+        channel = nullptr;
+    }
+}
+
 bool MeasurementEngine::PAVOPWM(TestPWMMessage* request)
 {
     if (request == nullptr)

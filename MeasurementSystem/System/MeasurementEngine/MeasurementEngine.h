@@ -38,6 +38,10 @@ public:
 
     MeasurementControl& GetMeasurementControl() { return m_measurementControl; }
 
+    // Switches off and releases the PWM test handler's channels, kept for the life of the process: its
+    // end, once no engine runs.
+    static void ReleaseTestPwmChannels();
+
 private:
     void SendGUIResponse(int code, const char* text);
     void CollectMeasurement(CommandMessage* message);

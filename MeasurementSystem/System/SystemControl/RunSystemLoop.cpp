@@ -6,6 +6,7 @@
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 #include "System/SystemControl/SystemControl.h"
+#include "System/SystemControl/TerminationSignals.h"
 
 namespace
 {
@@ -32,9 +33,11 @@ int RunSystemLoop()
 {
     try
     {
-        for (;;)
+        // Only a termination signal ends the loop, once its teardown has ended the system.
+        while (!TerminationSignals::Requested())
         {
             SystemControl* system = new SystemControl;
+            TerminationSignals::SetSystem(system);
             try
             {
                 if (!WaitForSystem(*system))
@@ -57,8 +60,10 @@ int RunSystemLoop()
                                                   EMERGENCY_LOG_LEVEL, Controller::SystemControl);
                 }
             }
+            TerminationSignals::SetSystem(nullptr);
             delete system;
         }
+        return 0;
     }
     catch (...)
     {
