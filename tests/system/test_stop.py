@@ -85,36 +85,38 @@ class Teardown(harness.AnalyzerTestCase):
         self.assert_everything_off_and_released()
         self.assertIn("Aborted Measurement Cycle", analyzer.entries())
 
-    def test_a_second_signal_or_a_long_teardown_ends_at_once_with_the_pwm_off(self):
-        for second in (signal.SIGTERM, None):
-            with self.subTest(second=second):
-                # Priming for a minute: longer than a teardown may take.
-                analyzer = self.start(priming_configuration(60))
-                self.board.wait_for_journal(priming, timeout=60, what="priming")
-                sent = time.monotonic()
-                analyzer.signal(signal.SIGTERM)
-                analyzer.wait_for_entry("Killing Thread for - MeasurementEngine", timeout=10)
-                if second is not None:
-                    analyzer.signal(second)
-                code = analyzer.wait_exit(timeout=30)
-                took = time.monotonic() - sent
-                if second is not None:
-                    self.assertEqual(128 + second, code)
-                    self.assertLess(took, 5.0)
-                else:
-                    self.assertEqual(1, code)
-                    self.assertGreaterEqual(took, 10.0)
-                    self.assertLess(took, 15.0)
-                # Left exported, but nothing runs.
-                for name in self.board.exported():
-                    if name.startswith("pwm"):
-                        self.assertEqual("0\n", self.board.read("/sys/class/pwm/pwmchip0/%s/enable" % name), name)
-                self.assertEqual("pump stopped", last_of(self.board.journal(), "pump running", "pump stopped"))
-                analyzer.stop()
-                self.board.close()
-                self.board = harness.Board()
-                self.addCleanup(self.board.close)
+    def end_at_once(self, second):
+        """TERM while priming for a minute, longer than a teardown may take; then the second signal, if any.
+        Returns the exit code and the seconds from the first signal to the exit."""
+        # The program ends with its threads on purpose: no report of them.
+        analyzer = self.start(priming_configuration(60),
+                              environment={"TSAN_OPTIONS": "halt_on_error=1:report_thread_leaks=0"})
+        self.board.wait_for_journal(priming, timeout=60, what="priming")
+        sent = time.monotonic()
+        analyzer.signal(signal.SIGTERM)
+        analyzer.wait_for_entry("Killing Thread for - MeasurementEngine", timeout=10)
+        if second is not None:
+            analyzer.signal(second)
+        code = analyzer.wait_exit(timeout=30)
+        took = time.monotonic() - sent
+        # Left exported, but nothing runs.
+        for name in self.board.exported():
+            if name.startswith("pwm"):
+                self.assertEqual("0\n", self.board.read("/sys/class/pwm/pwmchip0/%s/enable" % name), name)
+        self.assertEqual("pump stopped", last_of(self.board.journal(), "pump running", "pump stopped"))
+        self.assertEqual("valve closed", last_of(self.board.journal(), "valve open", "valve closed"))
+        return code, took
 
+    def test_a_second_signal_ends_at_once_with_the_pwm_off(self):
+        code, took = self.end_at_once(signal.SIGINT)
+        self.assertEqual(128 + signal.SIGINT, code)
+        self.assertLess(took, 5.0)
+
+    def test_a_teardown_over_ten_seconds_ends_at_once_with_the_pwm_off(self):
+        code, took = self.end_at_once(None)
+        self.assertEqual(1, code)
+        self.assertGreaterEqual(took, 10.0)
+        self.assertLess(took, 15.0)
 
 if __name__ == "__main__":
     unittest.main()
