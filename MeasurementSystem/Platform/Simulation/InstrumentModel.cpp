@@ -498,7 +498,7 @@ int InstrumentModel::SetDirection(int line, const std::string& text, std::string
     }
     else if (value == "out" || value == "low" || value == "high")
     {
-        // A line that interrupts is an input for good until its edge is "none" again.
+        // A line armed for interrupts cannot become an output until its edge is "none" again.
         if (state.edge != 0)
         {
             return EIO;

@@ -56,8 +56,6 @@ public:
     // every transfer failed, or when every reading was 0 while the LED was on.
     void ResetReadCounts();
     void ReportDeadDetector(const MeasurementStep& step) const;
-    unsigned GetReadCount() const { return m_reads; }
-    unsigned GetFailedTransferCount() const { return m_failedTransfers; }
 
 private:
     bool HasDevices() const override { return m_spi != nullptr; }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,13 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "Drivers/PWM.h"
 #include "Frameworks/Messaging/CommandMessage.h"
-#include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Threading/Pause.h"
 #include "Frameworks/Threading/ThreadControl.h"
+#include "Frameworks/Utilities/TimeInfo.h"
 
 namespace
 {
@@ -65,20 +65,21 @@ void AskForReset(ThreadControl* system)
     }
 }
 
-void Say(const char* text)
+// Straight to the system log, in the logging thread's form: this thread is none of the system's, and the
+// router may be going away under it.
+void Note(const StdString& text)
 {
-    // Not through stdio: another thread may hold stderr's lock at this moment.
-    const size_t length = std::strlen(text);
-    if (::write(STDERR_FILENO, text, length) != static_cast<ssize_t>(length))
-    {
-        return;
-    }
+    syslog(LOG_NOTICE, "%s", (TimeInfo().ToString() + " :: " + text).c_str());
 }
 
 [[noreturn]] void EndAtOnce(int secondSignal)
 {
-    Say(secondSignal != 0 ? "analyzer: a second signal during the teardown, ending at once\n"
-                          : "analyzer: the teardown took more than 10 s, ending at once\n");
+    // On stderr, not through stdio (another thread may hold its lock), nor the system log, which the
+    // logging thread has closed by now.
+    const char* text = secondSignal != 0 ? "analyzer: a second signal during the teardown, ending at once\n"
+                                         : "analyzer: the teardown took more than 10 s, ending at once\n";
+    const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
+    static_cast<void>(written);
     // Nobody will be in charge of a motor or the valve that keeps running.
     PWM::DisableEveryChannel();
     ::_exit(secondSignal != 0 ? 128 + secondSignal : EXIT_FAILURE);
@@ -110,15 +111,14 @@ int WaitForSecondSignal(const sigset_t& set)
     }
 }
 
-void TakeSignals()
+void* TakeSignals(void* /*unused*/)
 {
     const sigset_t set = TerminationSet();
     int signal = 0;
     while (::sigwait(&set, &signal) != 0)
     {
     }
-    MessageController::LogMessage(StdString("Main::  ") + SignalName(signal) + " received, ending the analyzer",
-                                  NOTICE_LOG_LEVEL, Controller::SystemControl);
+    Note(StdString("Main::  ") + SignalName(signal) + " received, ending the analyzer");
     {
         std::lock_guard<std::mutex> lock(g_systemLock);
         g_requested = true;
@@ -140,15 +140,14 @@ bool TerminationSignals::Start()
     {
         return false;
     }
-    try
-    {
-        std::thread(TakeSignals).detach();
-    }
-    catch (...)
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, TakeSignals, nullptr) != 0)
     {
         ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return false;
     }
+    // It ends only with the process.
+    ::pthread_detach(thread);
     return true;
 }
 
