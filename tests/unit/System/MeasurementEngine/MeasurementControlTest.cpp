@@ -9,6 +9,7 @@
 
 #include "Frameworks/Configuration/StepNames.h"
 #include "System/MeasurementEngine/MeasurementControl.h"
+#include "System/Probes.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
 #include "MeasurementFixture.h"
@@ -75,6 +76,8 @@ TEST_F(Cycle, TwoCyclesGiveTheKnownResultAndCarryTheLEDDuty)
     ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
     ASSERT_TRUE(m_probe->WaitForStatus(
         "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms", seconds(10)));
+    // The cycle thread sends its result before it ends.
+    ASSERT_TRUE(WaitUntil([this] { return !m_control->IsRunning(); }, seconds(10)));
     ASSERT_TRUE(m_control->StartMeasurement());
     ASSERT_TRUE(m_probe->WaitForResults(2, seconds(60)));
     ASSERT_TRUE(m_probe->WaitForStatus(

@@ -58,6 +58,7 @@ protected:
     ~SystemControlTest() override
     {
         Pause::SetWaitFunction(nullptr);
+        Pause::Reset();
         MessageController::SetLogHook(nullptr);
         SystemControl::SetThreadFactory(nullptr);
         Platform::Install(nullptr);
@@ -312,7 +313,6 @@ TEST_F(SystemControlTest, ATeardownDuringTheAutomaticStartStopsItsCommands)
     ASSERT_TRUE(m_journal.WaitForCount("Sending Command - MOVE_TO_RUNNING", 1, seconds(30)));
     Send(RESET_SYSTEM);
     ASSERT_TRUE(system->Join());
-    Pause::Reset();
     EXPECT_EQ(0, m_journal.Count("SystemControl", "Sending Command - PRIME_SYSTEM"));
     EXPECT_EQ(1, m_journal.Count("SystemControl", "Resetting the System from - SystemControl"));
 }
