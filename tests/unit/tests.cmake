@@ -15,3 +15,4 @@ analyzer_unit_test(unit_drivers Drivers LIBS analyzer_system SIMULATION LABELS s
 analyzer_unit_test(unit_drivers_cycletool Drivers/CycleTool LIBS vetra_core_cycletool SIMULATION)
 analyzer_unit_test(unit_systemcontrol System/SystemControl LIBS analyzer_system SIMULATION LABELS slow)
 analyzer_unit_test(unit_loggingcontrol System/LoggingControl LIBS analyzer_system SIMULATION)
+analyzer_unit_test(unit_controllers System/Controllers LIBS analyzer_system)

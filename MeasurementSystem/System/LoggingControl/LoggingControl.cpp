@@ -28,13 +28,9 @@ constexpr int kSyslogOptions = LOG_PID | LOG_CONS | LOG_NDELAY | LOG_PERROR;
 #endif
 }  // namespace
 
-LoggingControl::LoggingControl()
+LoggingControl::LoggingControl() : ThreadControl(Controller::LoggingControl)
 {
-    SetName(ControllerNames[Controller::LoggingControl]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 LoggingControl::~LoggingControl() = default;
@@ -156,16 +152,6 @@ bool LoggingControl::ReadLoggingConfiguration()
     return reader.IsComplete();
 }
 
-bool LoggingControl::ProcessCommandMessage(CommandMessage* message)
-{
-    if (message == nullptr)
-    {
-        return false;
-    }
-    FollowStateCommand(message->GetCommand());
-    return true;
-}
-
 bool LoggingControl::ProcessDataMessage(DataMessage* message)
 {
     if (message == nullptr)
@@ -224,12 +210,6 @@ bool LoggingControl::ProcessDataMessage(DataMessage* message)
         // The error reports and anything else are taken and dropped.
         break;
     }
-    return true;
-}
-
-bool LoggingControl::ProcessTimeOut()
-{
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <new>
 
 #include "Drivers/ADC24BitDriver.h"
@@ -44,13 +45,9 @@ void LogError(const char* text)
 }
 }  // namespace
 
-MeasurementEngine::MeasurementEngine()
+MeasurementEngine::MeasurementEngine() : ThreadControl(Controller::MeasurementEngine)
 {
-    SetName(ControllerNames[Controller::MeasurementEngine]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 void MeasurementEngine::Kill()
@@ -69,13 +66,7 @@ int MeasurementEngine::Exit()
 
 bool MeasurementEngine::Initialize()
 {
-    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
-    if (!ThreadControl::Initialize())
-    {
-        return false;
-    }
-    DoRegistration();
-    return true;
+    return InitializeAndRegister();
 }
 
 bool MeasurementEngine::DoRegistration()
@@ -175,17 +166,10 @@ void MeasurementEngine::CollectMeasurement(CommandMessage* message)
         return;
     }
     sleep(kRetrySeconds);
-    MessageBase* retry = message->Clone();
-    if (retry == nullptr)
-    {
-        return;
-    }
+    std::unique_ptr<MessageBase> retry(message->Clone());
     retry->SetDestination(this);
     retry->SetSource(this);
-    if (!retry->Send())
-    {
-        delete retry;
-    }
+    MessageBase::SendOrDelete(std::move(retry));
 }
 
 bool MeasurementEngine::ProcessDataMessage(DataMessage* message)
@@ -224,12 +208,6 @@ bool MeasurementEngine::ProcessDataMessage(DataMessage* message)
     default:
         break;
     }
-    return true;
-}
-
-bool MeasurementEngine::ProcessTimeOut()
-{
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
     return true;
 }
 

@@ -80,13 +80,9 @@ ThreadControl* SystemControl::CreateController(ControllerType type)
     }
 }
 
-SystemControl::SystemControl()
+SystemControl::SystemControl() : ThreadControl(Controller::SystemControl)
 {
-    SetName(ControllerNames[Controller::SystemControl]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 SystemControl::~SystemControl() = default;
@@ -304,7 +300,7 @@ bool SystemControl::ProcessDataMessage(DataMessage* message)
 
 bool SystemControl::ProcessTimeOut()
 {
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
+    ThreadControl::ProcessTimeOut();
     if (m_autoStartMeasurement && GetState() == IDLE_STATE)
     {
         SendCommand(MOVE_TO_RUNNING);

@@ -195,21 +195,80 @@ TEST_F(RouterTest, LogTextsStillHeldAtShutdownAreFreedWithTheRouter)
 
 TEST_F(RouterTest, ACopySentStraightToTheRouterIsNotRoutedAgain)
 {
-    struct Resent : MeasurementMessage
-    {
-        Resent() { m_sendCount = 1; }  // as if the router had forwarded it once already
-    };
     RouterHarness harness;
     ProbeController& subscriber =
         harness.AddProbe("SystemMonitor", Receiving({MEASUREMENT_DATA_MESSAGE, REMOTE_INDICATOR_TEST_MESSAGE}));
     harness.RegisterForAllCommands(subscriber);
-    auto* copy = new Resent;
+    auto* copy = new MeasurementMessage;
+    copy->MarkDeliveredCopy();  // as the router marks each copy it delivers
     copy->SetSource(&subscriber);
     copy->SetDestination(&harness.Router());
     ASSERT_TRUE(copy->Send());
     Barrier(harness, subscriber);
     ASSERT_EQ(1u, subscriber.MessageCount());
     EXPECT_EQ(REMOTE_INDICATOR_TEST_MESSAGE, subscriber.Messages().front().code);
+}
+
+// Passes each data message another thread sent on through the router, in its own name, as a controller
+// relaying what it was given does.
+class Forwarder : public ProbeController
+{
+public:
+    explicit Forwarder(const std::string& name, std::vector<DataMessageType> types)
+        : ProbeController(name, NotStartedReceiving(std::move(types)))
+    {
+        Start();
+    }
+
+protected:
+    bool ProcessDataMessage(DataMessage* message) override
+    {
+        const bool goOn = ProbeController::ProcessDataMessage(message);
+        if (message->GetSource() != this)
+        {
+            MessageController::SendMessage(message->Clone(), GetControllerType(GetName()));
+        }
+        return goOn;
+    }
+
+private:
+    static Options NotStartedReceiving(std::vector<DataMessageType> types)
+    {
+        Options options = Receiving(std::move(types));
+        options.start = false;
+        return options;
+    }
+};
+
+TEST_F(RouterTest, AReceivedMessageThatAControllerForwardsIsDeliveredAgain)
+{
+    RouterHarness harness;
+    ProbeController& engine = harness.AddProbe("MeasurementEngine");
+    Forwarder& forwarder = harness.Adopt(new Forwarder("SystemMonitor", {MEASUREMENT_DATA_MESSAGE}));
+    ASSERT_TRUE(forwarder.WaitUntilRegistered());
+    ProbeController& logger = harness.AddProbe("LoggingControl", Receiving({MEASUREMENT_DATA_MESSAGE}));
+    for (ThreadControl* thread : {static_cast<ThreadControl*>(&engine), static_cast<ThreadControl*>(&forwarder)})
+    {
+        harness.RegisterForAllCommands(*thread);
+    }
+
+    auto* message = new MeasurementMessage;
+    MeasurementResults results;
+    results.SetIndex(42);
+    message->SetMeasurementResults(results);
+    ASSERT_TRUE(MessageController::SendMessage(message, Controller::MeasurementEngine));
+
+    // The logger gets the engine's message and then the forwarded one; the forwarder its own back too.
+    ASSERT_TRUE(logger.WaitForMessages(2));
+    ASSERT_TRUE(forwarder.WaitForMessages(2));
+    const auto received = logger.Messages();
+    EXPECT_EQ(&engine, received[0].source);
+    EXPECT_EQ(&forwarder, received[1].source);
+    for (const auto& record : received)
+    {
+        EXPECT_EQ(MEASUREMENT_DATA_MESSAGE, record.code);
+        EXPECT_EQ(42, record.index);
+    }
 }
 
 TEST_F(RouterTest, RegistrationsAreKeptOnceAndNamesAreFoundOnlyWhenRegistered)
