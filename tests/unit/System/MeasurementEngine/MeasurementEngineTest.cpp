@@ -174,6 +174,8 @@ TEST_F(Engine, StateCommandsAnswerTheGuiAndTheTestStateMeasuresOnRequest)
     Send(MOVE_TO_RUNNING);
     Send(MOVE_TO_TEST);
     ASSERT_TRUE(WaitForState(TEST_STATE));
+    // The response still passes the router after the engine has moved on.
+    ASSERT_TRUE(WaitForGui(1, seconds(10)));
     EXPECT_EQ((GuiList{{-2, "Entered RUNNING STATE"}}), m_probe->GuiResponses());
 
     // The test server's timed measurement asks in the test state.
