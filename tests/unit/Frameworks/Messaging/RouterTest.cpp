@@ -51,6 +51,14 @@ protected:
         ASSERT_TRUE(message->Send());
         ASSERT_TRUE(probe.WaitForMessages(before + 1));
     }
+
+    // A measurement result through the router, as the engine sends it.
+    static void SendMeasurement(const MeasurementResults& results)
+    {
+        auto* message = new MeasurementMessage;
+        message->SetMeasurementResults(results);
+        ASSERT_TRUE(MessageController::SendMessage(message, Controller::MeasurementEngine));
+    }
 };
 
 TEST_F(RouterTest, ACommandReachesAllNineThreadsInRegistrationOrderAndTheRouterFollowsIt)
@@ -127,11 +135,9 @@ TEST_F(RouterTest, AMeasurementReachesExactlyItsFiveSubscribers)
         harness.RegisterForAllCommands(*thread);
     }
 
-    auto* message = new MeasurementMessage;
     MeasurementResults results;
     results.SetChlorine(516.21171);
-    message->SetMeasurementResults(results);
-    ASSERT_TRUE(MessageController::SendMessage(message, Controller::MeasurementEngine));
+    SendMeasurement(results);
     for (ProbeController* probe : probes)
     {
         ASSERT_TRUE(probe->WaitForMessages(1)) << probe->GetName();
@@ -247,16 +253,12 @@ TEST_F(RouterTest, AReceivedMessageThatAControllerForwardsIsDeliveredAgain)
     Forwarder& forwarder = harness.Adopt(new Forwarder("SystemMonitor", {MEASUREMENT_DATA_MESSAGE}));
     ASSERT_TRUE(forwarder.WaitUntilRegistered());
     ProbeController& logger = harness.AddProbe("LoggingControl", Receiving({MEASUREMENT_DATA_MESSAGE}));
-    for (ThreadControl* thread : {static_cast<ThreadControl*>(&engine), static_cast<ThreadControl*>(&forwarder)})
-    {
-        harness.RegisterForAllCommands(*thread);
-    }
+    harness.RegisterForAllCommands(engine);  // the names the sends resolve
+    harness.RegisterForAllCommands(forwarder);
 
-    auto* message = new MeasurementMessage;
     MeasurementResults results;
     results.SetIndex(42);
-    message->SetMeasurementResults(results);
-    ASSERT_TRUE(MessageController::SendMessage(message, Controller::MeasurementEngine));
+    SendMeasurement(results);
 
     // The logger gets the engine's message and then the forwarded one; the forwarder its own back too.
     ASSERT_TRUE(logger.WaitForMessages(2));
