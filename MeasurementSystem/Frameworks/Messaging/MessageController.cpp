@@ -75,10 +75,7 @@ void MessageController::LogMessage(const StdString& text, LogLevel level, Contro
     SendMessage(std::move(message), controller);
 }
 
-// Kept out of line: inlined into SendMeasurementStatus, GCC's speculative devirtualization of the delete
-// of a message not sent reports a bogus out-of-bounds access at -O2 and above.
-__attribute__((noinline)) bool MessageController::SendMessage(std::unique_ptr<MessageBase> message,
-                                                               ControllerType source)
+bool MessageController::SendMessage(std::unique_ptr<MessageBase> message, ControllerType source)
 {
     if (message == nullptr)
     {

@@ -300,7 +300,7 @@ bool SystemControl::ProcessDataMessage(DataMessage* message)
 
 bool SystemControl::ProcessTimeOut()
 {
-    ThreadControl::ProcessTimeOut();
+    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
     if (m_autoStartMeasurement && GetState() == IDLE_STATE)
     {
         SendCommand(MOVE_TO_RUNNING);
