@@ -9,6 +9,7 @@
 
 #include "Frameworks/Configuration/StepNames.h"
 #include "System/MeasurementEngine/MeasurementControl.h"
+#include "System/Probes.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
 #include "MeasurementFixture.h"
@@ -75,6 +76,8 @@ TEST_F(Cycle, TwoCyclesGiveTheKnownResultAndCarryTheLEDDuty)
     ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
     ASSERT_TRUE(m_probe->WaitForStatus(
         "End of Measurement Cycle: LED DutyCycle = 49.975000%% and LED Adjust Time = 300ms", seconds(10)));
+    // The cycle thread sends its result a moment before it ends.
+    ASSERT_TRUE(WaitUntil([&] { return !m_control->IsRunning(); }, seconds(10)));
     ASSERT_TRUE(m_control->StartMeasurement());
     ASSERT_TRUE(m_probe->WaitForResults(2, seconds(60)));
     ASSERT_TRUE(m_probe->WaitForStatus(
@@ -123,7 +126,7 @@ TEST_F(Cycle, TwoCyclesGiveTheKnownResultAndCarryTheLEDDuty)
     EXPECT_EQ(std::vector<double>(steps[0].values.size(), 1000.0), steps[0].values);
 
     // Between cycles the controller holds no hardware.
-    EXPECT_FALSE(m_control->IsRunning());
+    EXPECT_TRUE(WaitUntil([&] { return !m_control->IsRunning(); }, seconds(10)));
     EXPECT_TRUE(Exported().empty());
 }
 
