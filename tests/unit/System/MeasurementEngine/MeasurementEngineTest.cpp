@@ -248,7 +248,8 @@ TEST_F(Engine, LeavingTheRunningStateAbortsTheCycleAfterItsStep)
     ASSERT_TRUE(WaitForGui(2, seconds(30)));
     // With a cycle to stop there is no idle pause.
     EXPECT_LT(Clock::now() - sent, seconds(8));
-    EXPECT_EQ(IDLE_STATE, m_engine->GetState());
+    // The engine answers the GUI just before it changes its state.
+    EXPECT_TRUE(WaitForState(IDLE_STATE, seconds(10)));
     EXPECT_TRUE(m_probe->WaitForStatus("Aborted Measurement Cycle", seconds(10)));
     EXPECT_EQ("Executing Dark Count Measurement Step", m_probe->StatusTexts()[m_probe->StatusTexts().size() - 2]);
     EXPECT_TRUE(m_probe->Results().empty());
