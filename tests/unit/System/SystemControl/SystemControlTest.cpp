@@ -259,7 +259,8 @@ TEST_F(SystemControlTest, WithoutAUsableConfigurationNoThreadIsMade)
         EXPECT_TRUE(system.GetThreads().empty());
         EXPECT_EQ(nullptr, GetSystemConfiguration());
         EXPECT_EQ(nullptr, MessageBase::GetMessagingControl());
-        EXPECT_EQ(threads, ThreadCount());
+        // A joined thread stays listed for a moment while the kernel finishes its exit.
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threads; }, std::chrono::seconds(5))) << ThreadCount();
     }
 }
 
