@@ -19,6 +19,9 @@ struct DemultiplexerPins
     int bankSelectPin;
 };
 
+// Where the board's multiplexer is wired: PC27, PC28, PC31, and the bank line PD10.
+constexpr DemultiplexerPins kBoardDemultiplexerPins = {2, 27, 2, 28, 2, 31, 3, 10};
+
 // The 16-channel analog multiplexer in front of channel 6 of the board ADC. Users build one for a
 // reading or a test and let it go; while one holds the lines, another's Init fails. Errors are logged.
 class Demultiplexer
