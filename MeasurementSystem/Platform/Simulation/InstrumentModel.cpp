@@ -115,6 +115,20 @@ bool InstrumentModel::IsMissing(const std::string& boardPath)
     return false;
 }
 
+bool InstrumentModel::IsClaimedByKernel(int line)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Sync(Clock::now());
+    for (const std::string& claimed : m_knobs.List("claimed_lines"))
+    {
+        if (claimed == LineName(line))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void InstrumentModel::Note(const std::string& event)
 {
     std::lock_guard<std::mutex> lock(m_lock);

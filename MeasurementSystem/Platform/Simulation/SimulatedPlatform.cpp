@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/Simulation/SimulatedSoundTools.h"
+
 namespace
 {
 // The folders a board always has; everything else the program creates itself.
@@ -99,6 +101,7 @@ SimulatedPlatform::SimulatedPlatform(const std::string& root) : m_root(AbsoluteR
     }
     std::ofstream touch(m_root + "/etc/mtab", std::ios::app);
     BuildDevices();
+    SimulatedSoundTools::Install(m_root);
 }
 
 std::string SimulatedPlatform::MapPath(const std::string& absolutePath) const

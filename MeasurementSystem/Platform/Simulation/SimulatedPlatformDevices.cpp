@@ -466,6 +466,10 @@ int SimulatedPlatform::StoreExport(const DeviceNode& node, const std::string& te
         {
             return EINVAL;
         }
+        if (m_instrument->IsClaimedByKernel(number))
+        {
+            return EBUSY;
+        }
         const std::string folder = MapPath(LineDirectory(number));
         if (IsDirectory(folder))
         {
