@@ -10,6 +10,7 @@
 #include "Drivers/Demultiplexer.h"
 #include "Drivers/InstrumentFixture.h"
 #include "Drivers/RemoteIndicator.h"
+#include "support/LampLines.h"
 #include "support/LogCapture.h"
 #include "support/Processes.h"
 #include "support/SoundTools.h"
@@ -34,8 +35,7 @@ RemoteIndicatorSettings Settings()
     return settings;
 }
 
-// The lamp on a simulated board whose aplay plays for 100 ms. Lines are told by their pins of port D:
-// 16 amber analyzer, 17 blue analyzer, 18 blue water, 19 amber water, 20 red water, 21 red analyzer.
+// The lamp on a simulated board whose aplay plays for 100 ms.
 class RemoteIndicatorTest : public InstrumentFixture
 {
 protected:
@@ -51,20 +51,7 @@ protected:
         InstrumentFixture::TearDown();
     }
 
-    // The pins of the lit LEDs, as the line files show them ("17 20").
-    std::string LitPins()
-    {
-        std::string lit;
-        for (int pin = 16; pin <= 21; ++pin)
-        {
-            const std::string value = "/sys/class/gpio/pioD" + std::to_string(pin) + "/value";
-            if (Exists(value) && Read(value) == "1\n")
-            {
-                lit += (lit.empty() ? "" : " ") + std::to_string(pin);
-            }
-        }
-        return lit;
-    }
+    std::string LitPins() const { return LitLampPins(m_root.Path()); }
 
     void WaitForPlayOf(const std::string& file, size_t from)
     {
