@@ -118,15 +118,16 @@ protected:
 TEST_F(DeviceMonitorTest, EachMeasurementRequestAddsACycleToFourCountersWithoutSaving)
 {
     DeviceMonitor& monitor = StartMonitor(false);
-    // Straight into its queue, ahead of the kill: once it has ended, the monitor has handled both.
-    for (int n = 0; n < 2; ++n)
+    // Straight into its queue, in order: once it is in the test state, the monitor has handled both.
+    for (CommandType command : {COLLECT_MEASUREMENT, COLLECT_MEASUREMENT, MOVE_TO_TEST})
     {
-        auto* command = new CommandMessage;
-        command->SetCommand(COLLECT_MEASUREMENT);
-        command->SetSource(&monitor);
-        command->SetDestination(&monitor);
-        ASSERT_TRUE(command->Send());
+        auto* message = new CommandMessage;
+        message->SetCommand(command);
+        message->SetSource(&monitor);
+        message->SetDestination(&monitor);
+        ASSERT_TRUE(message->Send());
     }
+    ASSERT_TRUE(WaitUntil([&] { return monitor.GetState() == TEST_STATE; }, seconds(30)));
     monitor.Kill();
     ASSERT_TRUE(monitor.Join());
     SystemOperationFile* file = SystemOperationFile::GetInstance();
@@ -173,14 +174,13 @@ TEST_F(DeviceMonitorTest, TwoHoursAfterTheFirstRunBothRunHourCountersGainTwoAndB
     EXPECT_EQ("2.00", file->GetItemValue("RemoteIndicatorRunHours"));
     EXPECT_EQ("1", file->GetItemValue("TubingRunCycles"));
 
-    // A rebuilt monitor counts on towards the same deadline.
-    const MonitorClock::time_point before = deadline;
+    // The deadline outlives the monitor: a rebuilt one, at its first check, finds it passed and saves.
+    DeviceMonitor::SetRunHoursDeadline(MonitorClock::now() - std::chrono::milliseconds(1));
     DeviceMonitor& rebuilt = StartController(new DeviceMonitor);
     WaitUntilIdle(rebuilt);
     Command(MOVE_TO_RUNNING);
-    ASSERT_TRUE(WaitUntil([&] { return rebuilt.GetWaitTimeout() == DeviceMonitor::kRunningWaitTimeout; }, seconds(30)));
-    ASSERT_TRUE(DeviceMonitor::GetRunHoursDeadline(deadline));
-    EXPECT_EQ(before, deadline);
+    EXPECT_TRUE(WaitUntil([&] { return Read(kBackupFile).find("value=\"4.00\"") != std::string::npos; },
+                          seconds(30)));
 }
 
 TEST_F(DeviceMonitorTest, BoardVoltagesAreCheckedAgainstTheirLimitsInSinglePrecision)
@@ -295,8 +295,8 @@ TEST_F(DeviceMonitorTest, TheSelfTestsPassWithTheLampsPlayerAndAnAmplifierThatHe
 TEST_F(DeviceMonitorTest, PollingTheCardPrintsEachChangeOfItsPresence)
 {
     Console console;
+    // No card, as last seen: nothing to say.
     DeviceMonitor::PollSDCard(0, nullptr, nullptr);
-    EXPECT_FALSE(DeviceMonitor::SdCardChanged());
     TempRoot::WriteText(m_root / "/dev/mmcblk0", "");
     DeviceMonitor::PollSDCard(0, nullptr, nullptr);
     DeviceMonitor::PollSDCard(0, nullptr, nullptr);

@@ -79,6 +79,8 @@ TEST_F(SystemMonitorTest, AnAcknowledgementInTimeCancelsTheTimerAndEachMissingOn
     acknowledgement->SetDirection(ACKNOWLEDGE_DIRECTION);
     ASSERT_TRUE(Send(acknowledgement, Controller::RemoteIndicatorControl));
     // The timer's thread ends at its timeout either way; an expiry would be queued before what follows.
+    // The result that follows must not start the timer while it sleeps: a start clears its cancellation.
+    ASSERT_TRUE(WaitUntil([&] { return ThreadCount() > threads; }, seconds(30)));
     ASSERT_TRUE(ThreadCountComesBackTo(threads, seconds(30)));
 
     const Clock::time_point sent = Clock::now();
