@@ -96,12 +96,14 @@ bool AnalogInputsModel::Find(const std::string& boardPath, DeviceNode& node) con
 {
     node.device = const_cast<AnalogInputsModel*>(this);
     node.boardPath = boardPath;
-    if (boardPath.size() <= kRawPrefix.size() + kRawSuffix.size() || boardPath.compare(0, kRawPrefix.size(), kRawPrefix) != 0 ||
+    // in_voltage<channel>_raw
+    const size_t named = kRawPrefix.size() + kRawSuffix.size();
+    if (boardPath.size() <= named || boardPath.compare(0, kRawPrefix.size(), kRawPrefix) != 0 ||
         boardPath.compare(boardPath.size() - kRawSuffix.size(), kRawSuffix.size(), kRawSuffix) != 0)
     {
         return false;
     }
-    const std::string number = boardPath.substr(kRawPrefix.size(), boardPath.size() - kRawPrefix.size() - kRawSuffix.size());
+    const std::string number = boardPath.substr(kRawPrefix.size(), boardPath.size() - named);
     if (!SimulationText::IsDecimal(number) || std::atoi(number.c_str()) >= Board::kAdcChannels)
     {
         return false;

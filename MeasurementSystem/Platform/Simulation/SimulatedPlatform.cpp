@@ -401,7 +401,8 @@ int SimulatedPlatform::Poll(struct pollfd* fds, nfds_t count, int timeoutMs)
         if (fired[k])
         {
             const bool wasReady = entry.revents != 0;
-            entry.revents = static_cast<short>(entry.revents | ((POLLPRI | POLLERR) & (entry.events | POLLERR | POLLHUP)));
+            entry.revents =
+                static_cast<short>(entry.revents | ((POLLPRI | POLLERR) & (entry.events | POLLERR | POLLHUP)));
             ready += wasReady ? 0 : 1;
         }
     }
