@@ -46,7 +46,7 @@ bool Demultiplexer::Init(const DemultiplexerPins& pins)
     bool configured = true;
     for (GPIO* line : lines)
     {
-        if (!line->IsValid() || !line->Configure(GPIO::kOutput, GPIO::kNoEdge) || !line->SetValue(0))
+        if (!line->IsValid() || !line->Configure(GPIO::kOutput, GPIO::kNoEdge) || !line->SetValue(GPIO::kLow))
         {
             configured = false;
             break;
