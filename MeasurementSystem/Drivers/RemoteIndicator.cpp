@@ -5,13 +5,12 @@
 
 #include "Drivers/Demultiplexer.h"
 #include "Frameworks/Messaging/MessageController.h"
+#include "Platform/BoardWiring.h"
 #include "Platform/Platform.h"
 
 namespace
 {
-constexpr int kPortD = 3;
-
-// LED numbers of the single-LED operations.
+// LED numbers of the single-LED operations, as the board's wiring numbers them.
 enum Led
 {
     kBlueAnalyzer,
@@ -27,14 +26,16 @@ constexpr unsigned Lit(Led led)
     return 1U << led;
 }
 
-// The multiplexer input that senses each LED, by LED number.
-const int kSenseChannels[RemoteIndicator::kLedCount] = {2, 1, 6, 3, 4, 5};
+static_assert(sizeof Board::kLampLeds / sizeof Board::kLampLeds[0] == RemoteIndicator::kLedCount,
+              "one line per LED");
+
 // A number outside 0-5 reads the red water LED's input.
-constexpr int kOtherSenseChannel = 5;
+int SenseInput(int led)
+{
+    return Board::kLampLeds[led >= 0 && led < RemoteIndicator::kLedCount ? led : kRedWater].checkInput;
+}
 constexpr float kLitVolts = 0.5F;
 
-constexpr int kLoopCurrentChannel = 2;
-constexpr int kLoopVoltageChannel = 0;
 // Both blue LEDs: the loop is measured through them.
 constexpr int kBothBlueCode = 1;
 
@@ -87,15 +88,14 @@ struct RemoteIndicator::Wiring
     {
         std::unique_ptr<GPIO> RemoteIndicator::*holder;
         Led led;
-        int pin;
     };
     static const Line kLines[kLedCount];
 };
 
 const RemoteIndicator::Wiring::Line RemoteIndicator::Wiring::kLines[kLedCount] = {
-    {&RemoteIndicator::m_amberAnalyzerLed, kAmberAnalyzer, 16}, {&RemoteIndicator::m_blueWaterLed, kBlueWater, 18},
-    {&RemoteIndicator::m_redWaterLed, kRedWater, 20},           {&RemoteIndicator::m_blueAnalyzerLed, kBlueAnalyzer, 17},
-    {&RemoteIndicator::m_amberWaterLed, kAmberWater, 19},       {&RemoteIndicator::m_redAnalyzerLed, kRedAnalyzer, 21},
+    {&RemoteIndicator::m_amberAnalyzerLed, kAmberAnalyzer}, {&RemoteIndicator::m_blueWaterLed, kBlueWater},
+    {&RemoteIndicator::m_redWaterLed, kRedWater},           {&RemoteIndicator::m_blueAnalyzerLed, kBlueAnalyzer},
+    {&RemoteIndicator::m_amberWaterLed, kAmberWater},       {&RemoteIndicator::m_redAnalyzerLed, kRedAnalyzer},
 };
 
 RemoteIndicator::RemoteIndicator() = default;
@@ -114,7 +114,8 @@ bool RemoteIndicator::Init(const RemoteIndicatorSettings& settings)
             std::unique_ptr<GPIO>& holder = this->*line.holder;
             // The kernel exports a line once: a line held from an earlier Init goes first.
             holder.reset();
-            holder.reset(new (std::nothrow) GPIO(kPortD, line.pin));
+            const Board::Line& wire = Board::kLampLeds[line.led].line;
+            holder.reset(new (std::nothrow) GPIO(wire.port, wire.pin));
             created = created && holder != nullptr;
         }
         // A line that someone else already holds leaves its object invalid: the lamp must not drive it.
@@ -206,11 +207,11 @@ bool RemoteIndicator::LEDIsGood(int led)
     {
         Demultiplexer mux;
         float volts = 0.0F;
-        if (!mux.Init(kBoardDemultiplexerPins))
+        if (!mux.Init(kBoardMultiplexerPins))
         {
             LogError("RemoteIndicator::LEDIsGood - demux could not be initialized!");
         }
-        else if (!mux.ReadVoltage(led >= 0 && led < kLedCount ? kSenseChannels[led] : kOtherSenseChannel, volts))
+        else if (!mux.ReadVoltage(SenseInput(led), volts))
         {
             LogError("RemoteIndicator::LEDIsGood - demux voltage could not be read!");
         }
@@ -242,8 +243,8 @@ bool RemoteIndicator::CalculateCableLength(float& feet)
         Demultiplexer mux;
         float senseVolts = 0.0F;
         float loopVolts = 0.0F;
-        if (mux.Init(kBoardDemultiplexerPins) && mux.ReadVoltage(kLoopCurrentChannel, senseVolts) &&
-            mux.ReadVoltage(kLoopVoltageChannel, loopVolts))
+        if (mux.Init(kBoardMultiplexerPins) && mux.ReadVoltage(Board::kLampLoopCurrentInput, senseVolts) &&
+            mux.ReadVoltage(Board::kLampLoopVoltageInput, loopVolts))
         {
             const float current = senseVolts / m_settings.LoopCurrentSenseResistance;
             // No loop current (a lamp that is not connected) or no sense resistance gives no length.

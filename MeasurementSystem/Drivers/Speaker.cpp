@@ -14,10 +14,6 @@
 
 #include "Drivers/SysfsFile.h"
 
-#ifndef SPEAKER_STOP_KILLS_AT_ONCE
-#error "SPEAKER_STOP_KILLS_AT_ONCE must be set by the build (0 analyzer, 1 cycletool)"
-#endif
-
 extern char** environ;
 
 namespace
@@ -34,8 +30,6 @@ const char* const kQuietOption = "-q";
 // How often a player between two plays looks whether the program that started it is still there.
 const long kParentCheckNanoseconds = 100000000L;
 const long kNanosecondsPerSecond = 1000000000L;
-
-const int kStopAttempts = 5;
 
 // Everything the player child needs, made before fork: after it, the child of a multi-threaded program
 // may call nothing that allocates or locks.
@@ -255,34 +249,6 @@ void PauseBetweenPlays(const PlayerPlan& plan)
     }
 }
 
-// ---- stopping ----
-
-#if !SPEAKER_STOP_KILLS_AT_ONCE
-void SleepOneSecond()
-{
-    struct timespec rest = {1, 0};
-    while (::nanosleep(&rest, &rest) != 0 && errno == EINTR)
-    {
-    }
-}
-
-// True once the child is reaped, or is no child of ours any more.
-bool TryReap(pid_t pid)
-{
-    int status = 0;
-    const pid_t result = ::waitpid(pid, &status, WNOHANG);
-    return result == pid || (result < 0 && errno == ECHILD);
-}
-#endif
-
-void Reap(pid_t pid)
-{
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-}
-
 bool RunMixer(const std::string& command)
 {
     return std::system(command.c_str()) >= 0;
@@ -338,30 +304,4 @@ bool Speaker::Play(const StdString& path, int gapMicroseconds)
     PrintDriverMessage(stdout, text.c_str());
     m_pid = child;
     return true;
-}
-
-void Speaker::Stop()
-{
-    if (m_pid < 0)
-    {
-        return;
-    }
-#if SPEAKER_STOP_KILLS_AT_ONCE
-    ::kill(m_pid, SIGKILL);
-    Reap(m_pid);
-#else
-    ::kill(m_pid, SIGTERM);
-    bool reaped = false;
-    for (int attempt = 0; attempt < kStopAttempts && !reaped; ++attempt)
-    {
-        SleepOneSecond();
-        reaped = TryReap(m_pid);
-    }
-    if (!reaped)
-    {
-        ::kill(m_pid, SIGKILL);
-        Reap(m_pid);
-    }
-#endif
-    m_pid = -1;
 }

@@ -15,23 +15,15 @@
 #include "Frameworks/Messaging/RemoteIndicatorAudioControlMessage.h"
 #include "Frameworks/Messaging/RemoteIndicatorControlMessage.h"
 #include "Frameworks/Threading/Pause.h"
+#include "Platform/BoardWiring.h"
 
 namespace
 {
-// Wiring of the motors under test, as the measurement cycle drives them: ports 0-3 are A-D.
-constexpr int kPortA = 0;
-constexpr int kPortB = 1;
-constexpr int kPumpChannel = 1;
-constexpr int kPumpEnablePin = 2;
-constexpr int kPumpDirectionPin = 3;
-constexpr int kPumpCurrentLimitPins[3] = {4, 5, 6};
+// How the motors under test run.
 constexpr int kPumpCurrentLevel = 7;
-constexpr int kStirBarChannel = 2;
-constexpr int kStirBarEnablePin = 15;
 constexpr float kTestDutyCycle = 50.0F;
 constexpr float kTestFrequency = 1000.0F;
 
-constexpr int kSenseChannel = 7;
 constexpr float kPumpRise = 0.5F;
 constexpr float kStirBarRise = 0.03F;
 constexpr float kSoundRise = 1e-6F;
@@ -56,10 +48,10 @@ struct VoltageLimit
 
 // Tested in this order; inclusive limits, in single precision as the readings are.
 const VoltageLimit kVoltageLimits[] = {
-    {9, "3.3V is outside of limits!", 2.9F, 3.4F},
-    {10, "1.8V is outside of limits!", 1.6F, 2.0F},
-    {12, "1.0V is outside of limits!", 0.8F, 1.2F},
-    {11, "Core 1.0V is outside of limits!", 0.8F, 1.2F},
+    {Board::k3V3SupplyInput, "3.3V is outside of limits!", 2.9F, 3.4F},
+    {Board::k1V8SupplyInput, "1.8V is outside of limits!", 1.6F, 2.0F},
+    {Board::k1V0SupplyInput, "1.0V is outside of limits!", 0.8F, 1.2F},
+    {Board::kCore1V0SupplyInput, "Core 1.0V is outside of limits!", 0.8F, 1.2F},
 };
 
 constexpr int kAlertStatus = 2;
@@ -239,7 +231,7 @@ void DeviceMonitor::SendAnalyzerAlert()
 bool DeviceMonitor::CheckBoardVoltages()
 {
     Demultiplexer mux;
-    if (!mux.Init(kBoardDemultiplexerPins))
+    if (!mux.Init(kBoardMultiplexerPins))
     {
         LogError("DeviceMonitor::CheckBoardVoltages - Initializing demux failed!");
         return false;
@@ -269,7 +261,7 @@ bool DeviceMonitor::CheckBoardVoltages()
 bool DeviceMonitor::ReadSenseVoltage(float& volts)
 {
     Demultiplexer mux;
-    return mux.Init(kBoardDemultiplexerPins) && mux.ReadVoltage(kSenseChannel, volts);
+    return mux.Init(kBoardMultiplexerPins) && mux.ReadVoltage(Board::kSelfTestSenseInput, volts);
 }
 
 bool DeviceMonitor::TestAudioAmplifier()
@@ -329,10 +321,12 @@ bool DeviceMonitor::TestReagentMotor()
 {
     return TestMotor(
         [this](float& rise) {
-            StepperDriverMotor motor(kPumpChannel);
-            motor.Init(kPortA, kPumpEnablePin, kPortA, kPumpDirectionPin);
-            motor.InitCurrentLimitPins(kPortA, kPumpCurrentLimitPins[0], kPortA, kPumpCurrentLimitPins[1], kPortA,
-                                       kPumpCurrentLimitPins[2], kPumpCurrentLevel);
+            StepperDriverMotor motor(Board::kPumpPwmChannel);
+            motor.Init(Board::kPumpEnable.port, Board::kPumpEnable.pin, Board::kPumpDirection.port,
+                       Board::kPumpDirection.pin);
+            const Board::Line* limit = Board::kPumpCurrentLimit;
+            motor.InitCurrentLimitPins(limit[0].port, limit[0].pin, limit[1].port, limit[1].pin, limit[2].port,
+                                       limit[2].pin, kPumpCurrentLevel);
             return SenseRise(
                 motor, [&motor] { return motor.Start(kTestDutyCycle, kTestFrequency, kPumpCurrentLevel); }, rise);
         },
@@ -343,8 +337,8 @@ bool DeviceMonitor::TestStirBarMotor()
 {
     return TestMotor(
         [this](float& rise) {
-            StepperDriverBase motor(kStirBarChannel);
-            motor.InitEnable(kPortB, kStirBarEnablePin);
+            StepperDriverBase motor(Board::kStirBarPwmChannel);
+            motor.InitEnable(Board::kStirBarEnable.port, Board::kStirBarEnable.pin);
             return SenseRise(motor, [&motor] { return motor.Start(kTestDutyCycle, kTestFrequency); }, rise);
         },
         kStirBarRise, "Stir bar stepper motor test failed");

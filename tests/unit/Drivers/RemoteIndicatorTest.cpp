@@ -249,7 +249,7 @@ TEST_F(RemoteIndicatorTest, AFailedLedCheckSaysWhereItFailed)
         {
             // Another user holds the multiplexer: the check fails, the code is shown again.
             Demultiplexer mux;
-            ASSERT_TRUE(mux.Init(kBoardDemultiplexerPins));
+            ASSERT_TRUE(mux.Init(kBoardMultiplexerPins));
             EXPECT_FALSE(lamp.LEDIsGood(0));
             EXPECT_EQ("17 18", LitPins());
         }

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Simulation/SimulatedSoundTools.h"
+#include "support/WaitUntil.h"
 
 // A simulated board's sound tools first on PATH while it lives, and what they noted. Make it before the
 // test starts any thread and let it go after the last one has ended: nothing may read the environment
@@ -70,16 +70,7 @@ public:
     // Waits, at most bound, until sound.log has count lines.
     bool WaitForLines(size_t count, std::chrono::milliseconds bound) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (Lines().size() < count)
-        {
-            if (std::chrono::steady_clock::now() >= deadline)
-            {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return WaitUntil([&] { return Lines().size() >= count; }, bound);
     }
 
     // The aplay line of a sound file of the lamp.

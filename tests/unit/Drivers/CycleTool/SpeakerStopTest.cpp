@@ -5,11 +5,9 @@
 #include <chrono>
 
 #include "Drivers/Speaker.h"
-#include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
 #include "support/Processes.h"
+#include "support/SimulatedRoot.h"
 #include "support/SoundTools.h"
-#include "support/TempRoot.h"
 
 namespace
 {
@@ -17,9 +15,7 @@ namespace
 // player that ignores SIGTERM is gone, and reaped, well within the second the analyzer's stop waits.
 TEST(CycleToolSpeaker, StopKillsThePlayerAtOnceAndReapsIt)
 {
-    TempRoot root;
-    SimulatedPlatform sim(root.Path());
-    Platform::Install(&sim);
+    SimulatedRoot root;
     {
         SoundToolsOnPath tools(root.Path());
         struct sigaction ignore = {};
@@ -39,6 +35,5 @@ TEST(CycleToolSpeaker, StopKillsThePlayerAtOnceAndReapsIt)
         EXPECT_EQ(-1, speaker.GetPlayerPid());
         EXPECT_TRUE(Processes::IsReapedChild(player));
     }
-    Platform::Install(nullptr);
 }
 }  // namespace

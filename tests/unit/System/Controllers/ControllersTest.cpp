@@ -7,8 +7,6 @@
 
 #include "Frameworks/Configuration/SystemConfigurationFile.h"
 #include "Frameworks/Messaging/CommandMessage.h"
-#include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
 #include "System/DeviceMonitor/DeviceMonitor.h"
 #include "System/Probes.h"
 #include "System/SystemConfigurationText.h"
@@ -20,6 +18,7 @@
 #include "support/LiveMessageCheck.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
+#include "support/SimulatedRoot.h"
 #include "support/SoundTools.h"
 #include "support/TempRoot.h"
 
@@ -69,9 +68,8 @@ std::vector<Case> Cases()
 class ControllersTest : public LiveMessageCheck
 {
 protected:
-    ControllersTest() : m_platform(m_root.Path()), m_tools(m_root.Path())
+    ControllersTest() : m_tools(m_root.Path())
     {
-        Platform::Install(&m_platform);
         const std::string path = m_root / "/configuration.xml";
         TempRoot::WriteText(path, ConfigurationText(RemoteIndicatorSection() + SystemMonitorSection()));
         auto* file = new SystemConfigurationFile;
@@ -81,11 +79,9 @@ protected:
     ~ControllersTest() override
     {
         SetSystemConfiguration(nullptr);
-        Platform::Install(nullptr);
     }
 
-    TempRoot m_root;
-    SimulatedPlatform m_platform;
+    SimulatedRoot m_root;
     SoundToolsOnPath m_tools;
 };
 
