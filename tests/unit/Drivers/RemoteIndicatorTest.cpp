@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Drivers/Demultiplexer.h"
-#include "Drivers/InstrumentFixture.h"
 #include "Drivers/RemoteIndicator.h"
+#include "Drivers/SoundFixture.h"
 #include "support/LampLines.h"
 #include "support/LogCapture.h"
 #include "support/Processes.h"
@@ -36,46 +36,17 @@ RemoteIndicatorSettings Settings()
 }
 
 // The lamp on a simulated board whose aplay plays for 100 ms.
-class RemoteIndicatorTest : public InstrumentFixture
+class RemoteIndicatorTest : public SoundFixture
 {
 protected:
-    void SetUp() override
-    {
-        InstrumentFixture::SetUp();
-        WriteKnobs("sound_play_ms = 100\n");
-        m_tools = std::make_unique<SoundToolsOnPath>(m_root.Path());
-    }
-    void TearDown() override
-    {
-        m_tools.reset();
-        InstrumentFixture::TearDown();
-    }
-
     std::string LitPins() const { return LitLampPins(m_root.Path()); }
 
     void WaitForPlayOf(const std::string& file, size_t from)
     {
         const std::string line = m_tools->PlayLine(file);
-        ASSERT_TRUE(WaitFor([&] { return !m_tools->LinesStartingWith(line, from).empty(); })) << file;
+        ASSERT_TRUE(WaitUntil([&] { return !m_tools->LinesStartingWith(line, from).empty(); }, seconds(20))) << file;
     }
 
-    template <typename Condition>
-    static bool WaitFor(Condition condition)
-    {
-        const auto deadline = Clock::now() + seconds(20);
-        while (!condition())
-        {
-            if (Clock::now() >= deadline)
-            {
-                return false;
-            }
-            usleep(5000);
-        }
-        return true;
-    }
-    using Clock = std::chrono::steady_clock;
-
-    std::unique_ptr<SoundToolsOnPath> m_tools;
     LogCapture m_log;
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/InstrumentFixture.h"
+#include "Drivers/SoundFixture.h"
 #include "Drivers/Speaker.h"
 #include "System/Probes.h"
 #include "support/Processes.h"
@@ -26,21 +26,9 @@ double SecondsSince(Clock::time_point start)
 }
 
 // The analyzer's speaker on a simulated board whose aplay plays for 100 ms.
-class SpeakerTest : public InstrumentFixture
+class SpeakerTest : public SoundFixture
 {
 protected:
-    void SetUp() override
-    {
-        InstrumentFixture::SetUp();
-        WriteKnobs("sound_play_ms = 100\n");
-        m_tools = std::make_unique<SoundToolsOnPath>(m_root.Path());
-    }
-    void TearDown() override
-    {
-        m_tools.reset();
-        InstrumentFixture::TearDown();
-    }
-
     // Waits for the first play of a player that was just started.
     void WaitForAPlay(size_t linesBefore)
     {
@@ -54,8 +42,6 @@ protected:
         speaker.Stop();
         return SecondsSince(start);
     }
-
-    std::unique_ptr<SoundToolsOnPath> m_tools;
 };
 
 TEST_F(SpeakerTest, MixerCommandsRunThroughTheShellAndAVolumeOutOfRangeRunsNothing)
@@ -168,14 +154,8 @@ TEST_F(SpeakerTest, ThePlayerHoldsOnlyTheStandardDescriptorsAndEndsOnSigtermThou
 
 TEST_F(SpeakerTest, APlayerThatIgnoresSigtermIsKilledAfterFiveSecondsAndReaped)
 {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction saved = {};
-    ASSERT_EQ(0, sigaction(SIGTERM, &ignore, &saved));
     Speaker speaker;
-    const bool played = speaker.Play("/sounds/one.wav", 100000);
-    sigaction(SIGTERM, &saved, nullptr);
-    ASSERT_TRUE(played);
+    ASSERT_TRUE(PlayIgnoringSigterm(speaker));
     const pid_t player = speaker.GetPlayerPid();
     WaitForAPlay(0);
 

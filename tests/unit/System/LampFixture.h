@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/InstrumentFixture.h"
+#include "Drivers/SoundFixture.h"
 #include "Frameworks/Configuration/SystemConfigurationFile.h"
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MeasurementMessage.h"
@@ -115,15 +115,13 @@ private:
 
 // A simulated board whose aplay plays for 100 ms, its sound tools on PATH, the real router, the
 // configuration holder, every log text, and the count of live messages checked at the end.
-class LampFixture : public InstrumentFixture
+class LampFixture : public SoundFixture
 {
 protected:
     void SetUp() override
     {
         m_liveAtStart = MessageBase::GetLiveCount();
-        InstrumentFixture::SetUp();
-        WriteKnobs("sound_play_ms = 100\n");
-        m_tools = std::make_unique<SoundToolsOnPath>(m_root.Path());
+        SoundFixture::SetUp();
         m_harness = std::make_unique<RouterHarness>();
     }
 
@@ -131,8 +129,7 @@ protected:
     {
         m_harness.reset();
         SetSystemConfiguration(nullptr);
-        m_tools.reset();
-        InstrumentFixture::TearDown();
+        SoundFixture::TearDown();
         EXPECT_EQ(m_liveAtStart, MessageBase::GetLiveCount()) << "messages leaked or deleted twice";
     }
 
@@ -237,7 +234,6 @@ protected:
     }
 
     LogCapture m_log;
-    std::unique_ptr<SoundToolsOnPath> m_tools;
     std::unique_ptr<RouterHarness> m_harness;
 
 private:

@@ -255,11 +255,14 @@ TEST_F(SystemControlTest, ResetsWithTheLampSoundingLeaveNoProcessThreadOrDescrip
         cycle();
         ASSERT_FALSE(HasFatalFailure()) << "round " << round;
     }
-    std::printf("a reset with the alarm sounding took %.2f s\n", resetting / rounds);
     EXPECT_TRUE(ThreadCountComesBackTo(threads)) << ThreadCount() << " threads, " << threads << " before";
     EXPECT_EQ(descriptors, DescriptorCount());
     // No player, and no zombie of one.
     EXPECT_TRUE(Processes::ChildrenOf(getpid()).empty());
+    std::printf("a reset with the alarm sounding took %.2f s; threads %d, then %d; descriptors %d, then %d; "
+                "children left %zu\n",
+                resetting / rounds, threads, ThreadCount(), descriptors, DescriptorCount(),
+                Processes::ChildrenOf(getpid()).size());
     EXPECT_EQ(m_liveMessages, MessageBase::GetLiveCount());
 }
 
