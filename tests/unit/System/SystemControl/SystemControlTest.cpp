@@ -320,19 +320,33 @@ TEST_F(SystemControlTest, WithoutAUsableConfigurationNoThreadIsMade)
     }
 }
 
+std::atomic<bool> g_secondResetQueued{false};
+
+// The first reset holds at its first pause until the test has queued the second one.
+void PauseUntilSecondResetQueued(unsigned seconds)
+{
+    WaitUntil([] { return g_secondResetQueued.load(); }, std::chrono::seconds(30));
+    ShortPause(seconds);
+}
+
 TEST_F(SystemControlTest, ASecondResetWhileResettingDoesNothingMore)
 {
+    g_secondResetQueued = false;
+    Pause::SetWaitFunction(PauseUntilSecondResetQueued);
     UseProbes();
     std::unique_ptr<SystemControl> system = StartSystem();
     // Straight into its queue, so that the second waits there, ahead of the kill, while the first runs.
-    for (int n = 0; n < 2; ++n)
+    bool sent[2] = {};
+    for (bool& one : sent)
     {
         auto* reset = new CommandMessage;
         reset->SetCommand(RESET_SYSTEM);
         reset->SetSourceById(Controller::SystemControl);
         reset->SetDestination(system.get());
-        ASSERT_TRUE(reset->Send());
+        one = reset->Send();
     }
+    g_secondResetQueued = true;
+    EXPECT_TRUE(sent[0] && sent[1]);
     ASSERT_TRUE(system->Join());
     EXPECT_EQ(1, m_journal.Count("SystemControl", "Resetting the System from - SystemControl"));
     for (const std::string& name : kKillOrder)
