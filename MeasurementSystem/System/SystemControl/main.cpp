@@ -10,6 +10,7 @@
 #include "System/SystemControl/TerminationSignals.h"
 #if ANALYZER_SIMULATION
 #include "Platform/Simulation/SimulatedPlatform.h"
+#include "Platform/Simulation/SimulatedSoundTools.h"
 #endif
 
 int main(int argc, char* argv[])
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
     }
     static SimulatedPlatform simulated(root);
     Platform::Install(&simulated);
+    // The lamp's sound tools are the simulated instrument's stand-ins; no thread runs yet.
+    SimulatedSoundTools::PutFirstOnPath(simulated.GetRoot());
 #endif
 
     // A peer that has gone must fail a write, not end the process.
