@@ -49,9 +49,16 @@ class Bench(unittest.TestCase):
         self.lines = []
         self.changed = threading.Condition()
         self.script = subprocess.Popen([SCRIPT, self.root], env=environment, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True,
+                                       preexec_fn=self.as_from_a_terminal)
         self.addCleanup(self.kill_everything)
         threading.Thread(target=self.read, daemon=True).start()
+
+    @staticmethod
+    def as_from_a_terminal():
+        # A shell cannot trap a signal that was ignored when it started, as SIGINT is for anything
+        # started in the background by a non-interactive shell; a terminal's Ctrl-C never finds it so.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
 
     def read(self):
         for raw in iter(self.script.stdout.readline, b""):
