@@ -27,6 +27,8 @@
 //
 // Knobs (<root>/simulation/instrument.conf, every key optional, defaults in brackets):
 //   dark [1000], gain [4000000], sample_transmittance [0.5]   detector count model
+//   sample_chlorine []                the sample's chlorine in mg/L, through the configured cell constant;
+//                                     sample_transmittance wins when both are set
 //   emitter_channel [0]               PWM channel of the LED emitter
 //   conversion_ms [20]                converter's conversion time
 //   temperature [25]                  converter's internal temperature, degrees Celsius
@@ -78,6 +80,7 @@ public:
     bool CellHoldsSample() { return InSession([&] { return m_fluidics.CellHoldsSample(); }); }
     double Light() { return InSession([&] { return m_optics.Light(); }); }
     long DetectorCount() { return InSession([&] { return m_optics.DetectorCount(); }); }
+    double SampleTransmittance() { return InSession([&] { return m_optics.SampleTransmittance(); }); }
     int HomeSensorLevel() { return PinLevel(Board::kHomeSensor.Number()); }
     int SelectedMuxChannel() { return InSession([&] { return m_analogInputs.SelectedInput(); }); }
     double MuxVoltage(int channel) { return InSession([&] { return m_analogInputs.InputVolts(channel); }); }
