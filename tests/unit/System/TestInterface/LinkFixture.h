@@ -14,6 +14,7 @@
 #include "System/SystemControl/SystemConfiguration.h"
 #include "support/LiveMessageCheck.h"
 #include "support/ProbeController.h"
+#include "support/RouterHarness.h"
 #include "support/TempRoot.h"
 
 // A probe that also keeps a copy of every data message it handles, for the tests to read.
@@ -95,6 +96,29 @@ public:
 
 private:
     TempRoot m_root;
+};
+
+// The real router and a probe that stands for TestInterface, into which the link's receiver and timer
+// post.
+class InterfaceProbeTest : public LiveMessageCheck
+{
+protected:
+    void SetUp() override
+    {
+        LiveMessageCheck::SetUp();
+        m_harness = std::make_unique<RouterHarness>();
+        m_interface = &m_harness->Adopt(new KeepingProbe("TestInterface", {}));
+        ASSERT_TRUE(m_interface->WaitUntilRegistered());
+        m_harness->RegisterForAllCommands(*m_interface);
+    }
+    void TearDown() override
+    {
+        m_harness.reset();
+        LiveMessageCheck::TearDown();
+    }
+
+    std::unique_ptr<RouterHarness> m_harness;
+    KeepingProbe* m_interface = nullptr;
 };
 
 #endif

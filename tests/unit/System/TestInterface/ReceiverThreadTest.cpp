@@ -51,24 +51,9 @@ int ClosedPort()
     return server.Port();
 }
 
-// The receiver posts into a probe that stands for TestInterface.
-class ReceiverThreadTest : public LiveMessageCheck
+class ReceiverThreadTest : public InterfaceProbeTest
 {
 protected:
-    void SetUp() override
-    {
-        LiveMessageCheck::SetUp();
-        m_harness = std::make_unique<RouterHarness>();
-        m_interface = &m_harness->Adopt(new KeepingProbe("TestInterface", {}));
-        ASSERT_TRUE(m_interface->WaitUntilRegistered());
-        m_harness->RegisterForAllCommands(*m_interface);
-    }
-    void TearDown() override
-    {
-        m_harness.reset();
-        LiveMessageCheck::TearDown();
-    }
-
     // The messages of this receiver that reached the probe: frame codes, or "down" for the link-down notice.
     std::vector<std::string> Posted(const ReceiverThread& receiver) const
     {
@@ -93,9 +78,6 @@ protected:
             },
             seconds(10));
     }
-
-    std::unique_ptr<RouterHarness> m_harness;
-    KeepingProbe* m_interface = nullptr;
 };
 
 TEST_F(ReceiverThreadTest, KillEndsItAtOnceInEveryPhaseAndTheLinkDownNoticeStillComes)

@@ -14,23 +14,13 @@ namespace
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// The completions go straight to a probe that stands for TestInterface.
-class TestInterfaceTimerTest : public LiveMessageCheck
+class TestInterfaceTimerTest : public InterfaceProbeTest
 {
 protected:
-    void SetUp() override
-    {
-        LiveMessageCheck::SetUp();
-        m_harness = std::make_unique<RouterHarness>();
-        m_interface = &m_harness->Adopt(new KeepingProbe("TestInterface", {}));
-        ASSERT_TRUE(m_interface->WaitUntilRegistered());
-        m_harness->RegisterForAllCommands(*m_interface);
-    }
     void TearDown() override
     {
         m_timer.reset();
-        m_harness.reset();
-        LiveMessageCheck::TearDown();
+        InterfaceProbeTest::TearDown();
     }
     void Start(unsigned timeout)
     {
@@ -38,8 +28,6 @@ protected:
         ASSERT_TRUE(m_timer->Start());
     }
 
-    std::unique_ptr<RouterHarness> m_harness;
-    KeepingProbe* m_interface = nullptr;
     std::unique_ptr<TestInterfaceTimer> m_timer = std::make_unique<TestInterfaceTimer>();
 };
 
