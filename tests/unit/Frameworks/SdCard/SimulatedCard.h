@@ -7,8 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
 // A fresh simulated board with an SD card slot. A present card is its nodes under <root>/dev and
@@ -16,15 +15,6 @@
 class SimulatedCard : public ::testing::Test
 {
 protected:
-    SimulatedCard() : m_platform(m_root.Path())
-    {
-        Platform::Install(&m_platform);
-    }
-    ~SimulatedCard() override
-    {
-        Platform::Install(nullptr);
-    }
-
     void InsertCard()
     {
         TempRoot::WriteText(m_root / "/dev/mmcblk0", "");
@@ -43,8 +33,7 @@ protected:
     // The file behind a board path.
     std::string Board(const std::string& path) const { return m_root / path; }
 
-    TempRoot m_root;
-    SimulatedPlatform m_platform;
+    SimulatedRoot m_root;
 };
 
 #endif
