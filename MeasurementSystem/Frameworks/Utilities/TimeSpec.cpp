@@ -7,9 +7,15 @@ namespace
 constexpr long kMaxNanoseconds = 999999999L;
 constexpr long kNanosecondsPerSecond = 1000000000L;
 
-bool ValidNanoseconds(long n)
+bool ValidNanoseconds(long long n)
 {
     return n >= 0 && n <= kMaxNanoseconds;
+}
+
+// In 64 bits: a long of the 32-bit board overflows from 21475 tenths on, into values that may look valid.
+long long TenthsToNanoseconds(uint16_t tenths)
+{
+    return static_cast<long long>(tenths) * 100000LL;
 }
 }  // namespace
 
@@ -31,10 +37,10 @@ bool TimeSpec::ResetTime()
 
 void TimeSpec::SetTenthsOfMillisecond(uint16_t tenths)
 {
-    const long n = static_cast<long>(tenths) * 100000L;
+    const long long n = TenthsToNanoseconds(tenths);
     if (ValidNanoseconds(n))
     {
-        m_time.tv_nsec = n;
+        m_time.tv_nsec = static_cast<long>(n);
     }
 }
 
@@ -161,13 +167,13 @@ bool TimeSpec::NanosecondsGreaterThan(int nanoseconds) const
 
 bool TimeSpec::LessThanTenthsOfMillisecond(uint16_t tenths) const
 {
-    const long n = static_cast<long>(tenths) * 100000L;
+    const long long n = TenthsToNanoseconds(tenths);
     return ValidNanoseconds(n) && m_time.tv_nsec < n;
 }
 
 bool TimeSpec::GreaterThanTenthsOfMillisecond(uint16_t tenths) const
 {
-    const long n = static_cast<long>(tenths) * 100000L;
+    const long long n = TenthsToNanoseconds(tenths);
     return ValidNanoseconds(n) && m_time.tv_nsec > n;
 }
 

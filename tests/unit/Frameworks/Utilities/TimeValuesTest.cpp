@@ -225,8 +225,12 @@ TEST(TimeSpecSetters, NanosecondLimits)
     EXPECT_EQ(999999999, s.GetNanoseconds());
     s.SetTenthsOfMillisecond(2500);
     EXPECT_EQ(250000000, s.GetNanoseconds());
-    s.SetTenthsOfMillisecond(10000);
-    EXPECT_EQ(250000000, s.GetNanoseconds());
+    // 42950 x 100000 wraps to 32704 in a 32-bit long.
+    for (uint16_t refused : {10000, 42950, 65535})
+    {
+        s.SetTenthsOfMillisecond(refused);
+        EXPECT_EQ(250000000, s.GetNanoseconds()) << refused;
+    }
     s += timespec{0, 999999999};
     EXPECT_EQ(4, s.GetSeconds());
     EXPECT_EQ(249999999, s.GetNanoseconds());
@@ -246,6 +250,8 @@ TEST(TimeSpecCompare, ByFieldsWithGuards)
     EXPECT_TRUE(Span(0, 150000).GreaterThanTenthsOfMillisecond(1));
     EXPECT_TRUE(Span(0, 150000).LessThanTenthsOfMillisecond(2));
     EXPECT_FALSE(Span(0, 0).LessThanTenthsOfMillisecond(10000));
+    EXPECT_FALSE(Span(0, 0).LessThanTenthsOfMillisecond(42950));
+    EXPECT_FALSE(Span(0, 999999999).GreaterThanTenthsOfMillisecond(42950));
 }
 
 TEST(TimeSpecSleep, SleepsTheSpanOrRefuses)
