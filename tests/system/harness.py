@@ -23,6 +23,7 @@ CONFIGURATION_PATH = "/usr/share/vetra/bin/configuration/analyzer.conf.xml"
 VERSION = "0.2.1.19"
 
 ENTRY = re.compile(r"^Veradune\[(\d+)\]: (.*?) :: (.*)$")
+HOST_TRACE = re.compile(r"^\S*HostInfo\.cpp, \d+, ")
 
 
 def analyzer_path():
@@ -281,6 +282,12 @@ class Analyzer:
     def stdout_text(self):
         with self._lock:
             return "\n".join(line.text for line in self.stdout)
+
+    def program_output(self):
+        """What the program printed on stdout besides the host lookups' trace lines ("<path>/HostInfo.cpp,
+        <line>, <label>: <text>"), which come with every link's connect."""
+        with self._lock:
+            return "\n".join(line.text for line in self.stdout if not HOST_TRACE.match(line.text))
 
     def alive(self):
         return self.process.poll() is None

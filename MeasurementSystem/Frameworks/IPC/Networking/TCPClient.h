@@ -40,6 +40,9 @@ public:
     bool ResolveServer();
     // One connection attempt to the server's address at port, on a new socket, lingering 10 s on close.
     bool Connect(int port);
+    // How long one send may wait for a peer that does not read, for the connections made from now on
+    // (10 s unless set).
+    void SetSendTimeout(int seconds) { m_sendTimeoutSeconds = seconds; }
     bool IsConnected() const { return m_socket.IsConnected(); }
 
     std::unique_ptr<CommunicationsCommand> ReceiveCommand() { return m_socket.RecieveCommand(); }
@@ -50,6 +53,7 @@ public:
         return m_socket.ReceiveFrame(header, payload);
     }
     StdString ReceiveString() { return m_socket.ReceiveString(); }
+    bool ReceiveString(StdString& text) { return m_socket.ReceiveString(text); }
 
     // The text, whether or not the client is connected.
     bool SendString(const StdString& text) { return m_socket.SendCommand(text); }
@@ -75,6 +79,7 @@ private:
     StdString m_serverIPAddress;
     StdString m_serverName;
     StdString m_interfaceName;
+    int m_sendTimeoutSeconds;
 };
 
 // XX:XX:XX:XX:XX:XX, upper-case hexadecimal.

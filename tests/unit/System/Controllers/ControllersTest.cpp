@@ -14,6 +14,7 @@
 #include "System/UserInterfaceDataControl/UserInterfaceDataControl.h"
 #include "support/LiveMessageCheck.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackServer.h"
 #include "support/RouterHarness.h"
 
 namespace
@@ -52,7 +53,8 @@ std::vector<Case> Cases()
           TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE, TEST_PWM_DATA_MESSAGE},
          true},
         {Controller::UserInterfaceDataControl,
-         Make<UserInterfaceDataControl>,
+         // No GUI listens on the port, and the link is tried at once.
+         [] { return new UserInterfaceDataControl(LoopbackServer().Port(), std::chrono::milliseconds(0)); },
          {MEASUREMENT_DATA_MESSAGE, MEASUREMENT_STATUS_MESSAGE, USER_INTERFACE_DATA_MESSAGE, GUI_RESPONSE_DATA_MESSAGE},
          true},
     };
