@@ -27,6 +27,12 @@ struct Case
     bool logsItsStart;
 };
 
+LoopbackServer& SilentGui()
+{
+    static LoopbackServer gui;
+    return gui;
+}
+
 template <typename T>
 ThreadControl* Make()
 {
@@ -53,8 +59,8 @@ std::vector<Case> Cases()
           TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE, TEST_PWM_DATA_MESSAGE},
          true},
         {Controller::UserInterfaceDataControl,
-         // No GUI listens on the port, and the link is tried at once.
-         [] { return new UserInterfaceDataControl(LoopbackServer().Port(), std::chrono::milliseconds(0)); },
+         // Linked at once, to a GUI that never answers.
+         [] { return new UserInterfaceDataControl(SilentGui().Port(), std::chrono::milliseconds(0)); },
          {MEASUREMENT_DATA_MESSAGE, MEASUREMENT_STATUS_MESSAGE, USER_INTERFACE_DATA_MESSAGE, GUI_RESPONSE_DATA_MESSAGE},
          true},
     };

@@ -59,6 +59,12 @@ std::string Queues(int port, bool local)
     return "";
 }
 
+// Nothing left in either queue, or the connection is no longer established.
+bool Drained(const std::string& queues)
+{
+    return queues.empty() || queues == "00000000:00000000";
+}
+
 // The GUI's end of the link: texts are read up to their backquote, commands written one per write.
 class GuiEnd
 {
@@ -98,8 +104,7 @@ public:
     bool Command(const std::string& text)
     {
         return WriteAll(m_connection, std::vector<uint8_t>(text.begin(), text.end())) &&
-               WaitUntil([this] { return Queues(m_guiPort, true) == "00000000:00000000" &&
-                                         Queues(m_guiPort, false) == "00000000:00000000"; },
+               WaitUntil([this] { return Drained(Queues(m_guiPort, true)) && Drained(Queues(m_guiPort, false)); },
                          seconds(10));
     }
 
