@@ -1,46 +1,50 @@
-"""Runs a command in a network namespace of its own, with its loopback up, so that the fixed ports of the
-analyzer's links (the GUI's 3111, the test server's) never meet another test's. Where a namespace cannot
-be made (not root), the command runs in the machine's namespace; CMake then puts the tests under a lock.
+"""Runs python with the given arguments in a network namespace of its own, its loopback up, so that a test
+that needs a fixed port (the analyzer's default ones) runs beside the others. Where namespaces are not
+allowed it runs them in the machine's network; CTest's lock on the port keeps such tests apart then.
 
-Usage: own_network.py --check | own_network.py COMMAND [ARGUMENT...]
+Usage: python3 own_network.py -m unittest -v <module>
 """
 
-import ctypes
 import fcntl
 import os
 import socket
 import struct
+import subprocess
 import sys
 
-CLONE_NEWNET = 0x40000000
 SIOCGIFFLAGS = 0x8913
 SIOCSIFFLAGS = 0x8914
 IFF_UP = 0x1
+# struct ifreq: the interface name, then the flags in a union of 24 bytes.
+IFREQ = "16sh22x"
+INSIDE = "ANALYZER_OWN_NETWORK"
 
 
-def enter_own_network():
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.unshare(CLONE_NEWNET) != 0:
-        return os.strerror(ctypes.get_errno())
+def loopback_up():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as control:
-        request = struct.pack("16sH14s", b"lo", 0, b"")
-        flags = struct.unpack_from("16sH", fcntl.ioctl(control, SIOCGIFFLAGS, request))[1]
-        fcntl.ioctl(control, SIOCSIFFLAGS, struct.pack("16sH14s", b"lo", flags | IFF_UP, b""))
-    return None
+        flags = struct.unpack(IFREQ, fcntl.ioctl(control, SIOCGIFFLAGS, struct.pack(IFREQ, b"lo", 0)))[1]
+        fcntl.ioctl(control, SIOCSIFFLAGS, struct.pack(IFREQ, b"lo", flags | IFF_UP))
 
 
-def main(arguments):
-    if not arguments:
-        print(__doc__, file=sys.stderr)
-        return 2
-    refused = enter_own_network()
-    if arguments == ["--check"]:
-        return 0 if refused is None else 1
-    if refused is not None:
-        print("own_network: no network namespace of its own (%s); using the machine's" % refused, file=sys.stderr)
-    os.execvp(arguments[0], arguments)
-    return 1
+def namespaces_allowed():
+    try:
+        return subprocess.run(["unshare", "-n", "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
+def main():
+    arguments = sys.argv[1:]
+    if os.environ.get(INSIDE) == "1":
+        loopback_up()
+    elif namespaces_allowed():
+        environment = dict(os.environ)
+        environment[INSIDE] = "1"
+        os.execvpe("unshare", ["unshare", "-n", sys.executable, os.path.abspath(__file__)] + arguments, environment)
+    else:
+        print("own_network: no network namespace allowed; using the machine's network", file=sys.stderr)
+    os.execv(sys.executable, [sys.executable] + arguments)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    main()

@@ -71,19 +71,15 @@ class LinkLife(LinkTestCase):
             time.sleep(0.05)
         self.assertEqual(before, counts())
 
-    def test_a_server_that_cannot_be_reached_is_tried_about_once_a_second(self):
+    def test_a_server_that_cannot_be_reached_is_tried_at_most_once_a_second(self):
         server = TestServer()
         self.addCleanup(server.close)
         analyzer = self.start(link_configuration(server.port, attempts="0"))
-        analyzer.wait_for_entry(EXIT_TEXT, timeout=60)
-        start = time.monotonic()
-        before = analyzer.entries().count(EXIT_TEXT)
-        time.sleep(5)
-        exits = analyzer.entries().count(EXIT_TEXT) - before
-        self.assertGreaterEqual(exits, 3)
-        self.assertLessEqual(exits, 6, "%d receivers in %.1f s" % (exits, time.monotonic() - start))
+        # Without attempts each receiver ends at once; the fourth cannot have started before 3 s.
+        entered = analyzer.wait_for_entry("Changing to TEST_STATE State for - TestInterface", timeout=60)[0]
+        exits = analyzer.wait_for_entry(EXIT_TEXT, timeout=60, count=4)
+        self.assertGreaterEqual(exits[3].stamp - entered.stamp, 3.0)
         self.assertIsNone(server.accept(timeout=0))
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,7 +16,8 @@ protected:
     friend CloneableMessage;
 
 private:
-    int m_value = 0;
+    // Carried as it is; nothing reads it.
+    [[maybe_unused]] int m_value = 0;
 };
 
 #endif

@@ -211,7 +211,7 @@ bool TCPSocket::ReceiveString(StdString& text)
     return true;
 }
 
-bool TCPSocket::SendAll(const uint8_t* bytes, size_t size)
+bool TCPSocket::SendAll(const uint8_t* bytes, size_t size, int flags)
 {
     const int descriptor = GetSocketDescriptor();
     // A peer that takes the bytes only a few at a time would hold the sender for as many send time-outs:
@@ -225,7 +225,7 @@ bool TCPSocket::SendAll(const uint8_t* bytes, size_t size)
     size_t sent = 0;
     while (sent < size)
     {
-        const ssize_t count = send(descriptor, bytes + sent, size - sent, MSG_NOSIGNAL);
+        const ssize_t count = send(descriptor, bytes + sent, size - sent, MSG_NOSIGNAL | flags);
         if (count > 0)
         {
             sent += static_cast<size_t>(count);
@@ -254,11 +254,16 @@ bool TCPSocket::SendCommand(const StdString& text)
 
 bool TCPSocket::SendCommand(const CommunicationsCommand* header)
 {
+    return SendHeader(header, 0);
+}
+
+bool TCPSocket::SendHeader(const CommunicationsCommand* header, int flags)
+{
     if (header == nullptr)
     {
         return false;
     }
-    if (!SendAll(header->GetHeaderBuffer(), CommunicationsCommand::kHeaderSize))
+    if (!SendAll(header->GetHeaderBuffer(), CommunicationsCommand::kHeaderSize, flags))
     {
         Log("TCPSocket::SendCommand  Error in sending header information");
         return false;
@@ -283,5 +288,7 @@ bool TCPSocket::SendPayload(PayloadContainer* payload)
 
 bool TCPSocket::SendCommandWithPayload(const CommunicationsCommand* header, PayloadContainer* payload)
 {
-    return SendCommand(header) && SendPayload(payload);
+    // With the payload announced, header and payload leave together: sent alone, the payload would wait
+    // for the peer's delayed acknowledgement of the header (some 40 ms on every reply).
+    return SendHeader(header, payload != nullptr ? MSG_MORE : 0) && SendPayload(payload);
 }

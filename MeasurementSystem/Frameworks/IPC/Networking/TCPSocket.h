@@ -82,7 +82,9 @@ private:
         Failed
     };
     Transfer ReceiveAll(uint8_t* buffer, size_t size, size_t& received);
-    bool SendAll(const uint8_t* bytes, size_t size);
+    // flags are added to MSG_NOSIGNAL.
+    bool SendAll(const uint8_t* bytes, size_t size, int flags = 0);
+    bool SendHeader(const CommunicationsCommand* header, int flags);
     bool ConnectDescriptor(in_addr_t address);
 
     std::atomic<bool> m_connected{false};

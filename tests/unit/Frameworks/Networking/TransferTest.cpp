@@ -200,6 +200,28 @@ TEST_F(Transfer, ASendToAPeerThatDoesNotReadGivesUpAfterTheSendTimeOut)
     EXPECT_EQ(1, log.Count("TCPSocket::SendCommand Error in sending header information"));
 }
 
+TEST_F(Transfer, AResponseLeavesWholeWithoutWaitingForThePeersAcknowledgement)
+{
+    // A peer that answers every response, as a test server does. A payload sent apart from its header
+    // waits for the peer's delayed acknowledgement of the header: some 40 ms on each round trip.
+    CommunicationsCommand header;
+    PayloadContainer payload;
+    payload.AddString("TEST_STATE");
+    header.SetLength(payload.GetSize());
+    constexpr int kRoundTrips = 50;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRoundTrips; ++i)
+    {
+        ASSERT_TRUE(m_client->SendCommandWithPayload(&header, &payload));
+        Response response;
+        ASSERT_TRUE(ReadResponse(m_peer, response));
+        ASSERT_EQ(payload.GetSize(), response.payload.size());
+        ASSERT_TRUE(WriteAll(m_peer, {'!'}));
+        ASSERT_EQ("!", m_client->ReceiveString());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kRoundTrips * milliseconds(20));
+}
+
 TEST_F(Transfer, ClosingTwiceDoesNothingTheSecondTime)
 {
     LogCapture log;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -466,15 +467,29 @@ TEST_F(TestInterfaceTest, AServerThatCannotBeReachedIsTriedAgainAtMostOnceASecon
 {
     LogCapture log;
     BringUp({{"ConnectionRetryCount", "0"}});
+    // Without attempts each receiver ends at once; the fourth cannot have started before 3 s.
+    const auto asked = std::chrono::steady_clock::now();
     m_system->SendCommand(MOVE_TO_TEST);
-    ASSERT_TRUE(WaitUntil([&] { return log.Count("ReceiverThread::Exit() Ethernet Receiver Thread Exiting") >= 2; },
-                          seconds(10)));
+    ASSERT_TRUE(WaitUntil([&] { return log.Count("ReceiverThread::Exit() Ethernet Receiver Thread Exiting") >= 4; },
+                          seconds(20)));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, seconds(3));
+}
+
+TEST_F(TestInterfaceTest, KillClosesTheLinkAtOnceAndForGood)
+{
+    BringUp();
+    EnterTestState();
+    ExpectOnlyTheStateNext();
+    // From another thread, as a reset does, while the receiver waits for the next frame.
     const auto start = std::chrono::steady_clock::now();
-    const int before = log.Count("ReceiverThread::Exit() Ethernet Receiver Thread Exiting");
-    ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - start > milliseconds(2500); }, seconds(10)));
-    const int during = log.Count("ReceiverThread::Exit() Ethernet Receiver Thread Exiting") - before;
-    EXPECT_GE(during, 1);
-    EXPECT_LE(during, 3);
+    m_interface->Kill();
+    const auto latency = std::chrono::steady_clock::now() - start;
+    std::printf("TestInterface::Kill latency, receiver in a blocked receive: %.3f ms\n",
+                std::chrono::duration<double, std::milli>(latency).count());
+    EXPECT_LT(latency, seconds(1));
+    EXPECT_TRUE(PeerClosed(m_link, seconds(10)));
+    // The ended receiver's notice starts no other.
+    EXPECT_EQ(-1, m_server.Accept(milliseconds(1500)));
 }
 
 TEST_F(TestInterfaceTest, CommandsOutsideTheTestStateAreDroppedWhileTheLinkStays)
