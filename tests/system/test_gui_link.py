@@ -67,9 +67,7 @@ class GuiLink(harness.AnalyzerTestCase):
         cycle = texts[start + 1:result]
         status_file = [row[2] for row in self.data_rows("status.csv")]
         self.assertEqual(22, len(cycle), cycle)
-        self.assertEqual(status_file[:22], statuses(cycle))
-        self.assertEqual([text + STATUS_SUFFIX for text in status_file[:22]],
-                         ["InstrumentStatus~" + text[len("InstrumentStatus~"):] for text in cycle])
+        self.assertEqual(["InstrumentStatus~" + text + STATUS_SUFFIX for text in status_file[:22]], cycle)
         row = self.data_rows("measurement.csv")[0]
         date = time.strftime("@%A %B %d,%I:%M:%S %p\n", time.gmtime(int(row[8])))
         date = date[:-3] + date[-3:].lower()
