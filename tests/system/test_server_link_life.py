@@ -60,7 +60,16 @@ class LinkLife(LinkTestCase):
             return (len(os.listdir("/proc/%d/fd" % pid)), len(os.listdir("/proc/%d/task" % pid)))
 
         link.ask(Request(840), text("TEST_STATE"))
+        # No GUI listens: the GUI link's ten attempts, about 10 s after the start, are the only failed
+        # connects here; its socket stays until the next reset. Counted once that thread has ended.
+        self.analyzer.wait_for_entry("TCPSocket::ConnectToServer  Unable to connect to server", timeout=60, count=10)
         before = counts()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            if counts() == before:
+                break
+            before = counts()
         for _ in range(20):
             link.close()
             link = self.server.accept(timeout=30)

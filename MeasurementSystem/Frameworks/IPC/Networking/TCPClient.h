@@ -60,6 +60,9 @@ public:
     // The header and payload; false, with nothing sent, while not connected.
     bool SendCommand(const CommunicationsCommand* header, PayloadContainer* payload);
 
+    // How long a close waits for unsent data; 0 or less: the close returns at once and the data goes
+    // out after it as far as the peer takes it.
+    void SetLingerSeconds(int seconds) { m_socket.SetLingerSeconds(seconds); }
     // Ends the connect, the pauses and any transfer under way, for good; any thread.
     void Stop() { m_socket.Stop(); }
     bool IsStopped() const { return m_socket.IsStopped(); }

@@ -65,6 +65,33 @@ bool Drained(const std::string& queues)
     return queues.empty() || queues == "00000000:00000000";
 }
 
+// A port where nothing listens: bound but not listening, so connects to it are refused. (A port merely
+// freed may be given to the connecting socket itself, which then connects to itself.)
+class RefusingPort
+{
+public:
+    RefusingPort() : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        {
+            m_port = ntohs(address.sin_port);
+        }
+    }
+    ~RefusingPort() { close(m_socket); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
 // The GUI's end of the link: texts are read up to their backquote, commands written one per write.
 class GuiEnd
 {
@@ -317,7 +344,8 @@ TEST_F(GuiLinkTest, ResetSendsResetSystemAndEndsTheControllerWhichClosesTheLink)
 TEST_F(GuiLinkTest, WithoutAGuiEveryTextIsLoggedAsNotSentAndTheControllerGoesOn)
 {
     LogCapture log;
-    StartController(LoopbackServer().Port());
+    const RefusingPort noGui;
+    StartController(noGui.Port());
     RouteStatus("one");
     auto* response = new GUIResponseMessage;
     response->SetCode(-1);
@@ -364,6 +392,13 @@ TEST_F(GuiLinkTest, AGuiThatStopsReadingHoldsAWriteForSecondsThenTheLinkEndsAfte
     RouteStatus("after the cut");
     EXPECT_TRUE(WaitUntil([&] { return log.Count(kWriteFailedText) == 2; }, seconds(10)));
 
+    // A reset does not wait for the GUI to read what is left.
+    const auto resetStart = std::chrono::steady_clock::now();
+    m_harness->Shutdown();
+    const auto reset = std::chrono::steady_clock::now() - resetStart;
+    std::printf("Controller stopped %.3f s after the kill\n", std::chrono::duration<double>(reset).count());
+    EXPECT_LT(reset, seconds(3));
+
     // What the GUI finds when it reads again: part of the text, then the close.
     std::string received;
     char buffer[65536];
@@ -380,10 +415,6 @@ TEST_F(GuiLinkTest, AGuiThatStopsReadingHoldsAWriteForSecondsThenTheLinkEndsAfte
     }
     EXPECT_LT(received.size(), big.size());
     EXPECT_EQ(0u, ("InstrumentStatus~" + big).find(received)) << "not a prefix of the text";
-    const auto resetStart = std::chrono::steady_clock::now();
-    m_harness->Shutdown();
-    std::printf("Controller stopped %.3f s after the kill\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - resetStart).count());
 }
 
 TEST_F(GuiLinkTest, ExitWhileTheGuiKeepsWritingLeavesNoThreadAndNoMessage)
