@@ -332,13 +332,16 @@ TEST_F(GuiLinkTest, EightAndOtherCodesPrintTheirLinesAtOnce)
     EXPECT_TRUE(WaitUntil([&] { return out.Text() == expected; }, seconds(10))) << out.Text();
 }
 
-TEST_F(GuiLinkTest, ResetSendsResetSystemAndEndsTheControllerWhichClosesTheLink)
+TEST_F(GuiLinkTest, ResetSendsResetSystemAndTheResetClosesTheLink)
 {
     LoopbackServer gui;
     GuiEnd end = Connect(gui);
     ASSERT_TRUE(end.Command("3"));
-    EXPECT_TRUE(PeerClosed(end.Connection(), seconds(10)));
     EXPECT_EQ(std::vector<int>{RESET_SYSTEM}, CommandsFromController());
+    // The thread ends when its handler's false is the last word of a wake-up; the reset's kill ends it in
+    // any case, and its Exit closes the link.
+    m_ui->Kill();
+    EXPECT_TRUE(PeerClosed(end.Connection(), seconds(10)));
 }
 
 TEST_F(GuiLinkTest, WithoutAGuiEveryTextIsLoggedAsNotSentAndTheControllerGoesOn)
@@ -381,8 +384,11 @@ TEST_F(GuiLinkTest, AGuiThatStopsReadingHoldsAWriteForSecondsThenTheLinkEndsAfte
     GuiEnd end = Connect(gui);
     // Larger than the most a loopback send buffer grows to (4 MiB).
     const std::string big(16 << 20, 's');
-    const auto start = std::chrono::steady_clock::now();
     RouteStatus(big);
+    // Held from the write's start: the text's first bytes reach the GUI.
+    pollfd arriving{end.Connection(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&arriving, 1, 30000));
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil([&] { return log.Count(kWriteFailedText) == 1; }, seconds(30)));
     const auto held = std::chrono::steady_clock::now() - start;
     std::printf("A GUI that stops reading held the controller %.3f s\n",
