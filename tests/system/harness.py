@@ -24,6 +24,7 @@ VERSION = "0.2.1.19"
 
 # Some driver texts end without a newline, so an entry may follow one on the same line.
 ENTRY = re.compile(r"Veradune\[(\d+)\]: (.*?) :: (.*)$")
+HOST_TRACE = re.compile(r"^\S*HostInfo\.cpp, \d+, ")
 
 
 def analyzer_path():
@@ -282,6 +283,12 @@ class Analyzer:
     def stdout_text(self):
         with self._lock:
             return "\n".join(line.text for line in self.stdout)
+
+    def program_output(self):
+        """What the program printed on stdout besides the host lookups' trace lines ("<path>/HostInfo.cpp,
+        <line>, <label>: <text>"), which come with every link's connect."""
+        with self._lock:
+            return "\n".join(line.text for line in self.stdout if not HOST_TRACE.match(line.text))
 
     def alive(self):
         return self.process.poll() is None

@@ -139,6 +139,10 @@ class ContinuousMeasurement(harness.AnalyzerTestCase):
         self.assertEqual("Waiting for Next Measurement Initiation", first[-2])
         self.assertEqual(19, len([text for text in first if text.startswith("Executing ")]))
 
+        # No GUI listens: every text for it is logged as not sent, and measuring went on regardless.
+        not_sent = analyzer.entries().count("UserInterfaceDataControl::SendStringToGUI :: Failed to send message to GUI.")
+        self.assertGreaterEqual(not_sent, len(first) + 1)
+
         dark = [row for row in rows(self.data_file("measurementstep.csv")) if row[3] == DARK_STEP]
         self.assertGreaterEqual(len(dark), 5)
         self.assertEqual({"1000"}, {row[2] for row in dark})

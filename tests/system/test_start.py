@@ -55,7 +55,7 @@ class SystemStart(harness.AnalyzerTestCase):
         self.assertLess(used / (time.monotonic() - started), 0.05)
         self.assertTrue(analyzer.alive())
         self.assertEqual([missing], analyzer.entries())
-        self.assertEqual("", analyzer.stdout_text())
+        self.assertEqual("", analyzer.program_output())
 
         # Another reason is told once too.
         self.board.write(harness.CONFIGURATION_PATH, "<ROOT_ANALYZER>\n<SYSTEM_CONTROL_INFO>\n</ROOT_ANALYZER>\n")
@@ -81,7 +81,7 @@ class SystemStart(harness.AnalyzerTestCase):
         pids = {line.pid for line in analyzer.entry_lines()}
         self.assertEqual({analyzer.process.pid}, pids)
         self.assertEqual(1, analyzer.entries().count("Sending Command - MOVE_TO_IDLE"))
-        self.assertEqual("", analyzer.stdout_text())
+        self.assertEqual("", analyzer.program_output())
         self.assertTrue(analyzer.alive())
         # A peer that has gone must not end the process: SIGPIPE is ignored.
         with open("/proc/%d/status" % analyzer.process.pid, encoding="ascii") as status:

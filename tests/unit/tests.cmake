@@ -24,3 +24,4 @@ analyzer_unit_test(unit_remoteindicatorcontrol System/RemoteIndicatorControl LIB
 analyzer_unit_test(unit_systemmonitor System/SystemMonitor LIBS analyzer_system SIMULATION)
 analyzer_unit_test(unit_devicemonitor System/DeviceMonitor LIBS analyzer_system SIMULATION LABELS slow)
 analyzer_unit_test(unit_testinterface System/TestInterface LIBS analyzer_system LABELS slow)
+analyzer_unit_test(unit_userinterface System/UserInterfaceDataControl LIBS analyzer_system LABELS slow)

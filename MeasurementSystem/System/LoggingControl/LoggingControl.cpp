@@ -57,7 +57,7 @@ bool LoggingControl::Initialize()
 int LoggingControl::Exit()
 {
     const int result = ThreadControl::Exit();
-    closelog();
+    SystemLog::Close();
     return result;
 }
 

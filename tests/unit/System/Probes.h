@@ -216,22 +216,24 @@ inline int DescriptorCount()
     return CountEntries("/proc/self/fd");
 }
 
-// Sends everything written to stderr (the system log's LOG_PERROR copy) to a file while it lives.
+// Sends everything written to stderr (the system log's LOG_PERROR copy), or to another descriptor such
+// as stdout, to a file while it lives.
 class StderrCapture
 {
 public:
-    explicit StderrCapture(const std::string& path) : m_path(path)
+    explicit StderrCapture(const std::string& path, int descriptor = STDERR_FILENO)
+        : m_path(path), m_descriptor(descriptor)
     {
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
+        std::fflush(nullptr);
+        m_saved = dup(m_descriptor);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-        dup2(fd, STDERR_FILENO);
+        dup2(fd, m_descriptor);
         close(fd);
     }
     ~StderrCapture()
     {
-        std::fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
+        std::fflush(nullptr);
+        dup2(m_saved, m_descriptor);
         close(m_saved);
     }
     StderrCapture(const StderrCapture&) = delete;
@@ -278,6 +280,7 @@ public:
 
 private:
     std::string m_path;
+    int m_descriptor;
     int m_saved = -1;
 };
 

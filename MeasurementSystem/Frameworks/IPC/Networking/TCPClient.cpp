@@ -17,7 +17,7 @@ constexpr int kSendTimeoutSeconds = 10;
 constexpr size_t kHardwareAddressSize = 6;
 }  // namespace
 
-TCPClient::TCPClient() : m_interfaceName("eth0")
+TCPClient::TCPClient() : m_interfaceName("eth0"), m_sendTimeoutSeconds(kSendTimeoutSeconds)
 {
 }
 
@@ -52,7 +52,7 @@ bool TCPClient::Connect(int port)
     m_socket.SetPortNumber(port);
     m_socket.SetLingerOnOff(true);
     m_socket.SetLingerSeconds(kLingerSeconds);
-    m_socket.SetSendTimeout(kSendTimeoutSeconds);
+    m_socket.SetSendTimeout(m_sendTimeoutSeconds);
     m_socket.ConnectToServer(m_serverIPAddress, HOST_BY_ADDRESS);
     return m_socket.IsConnected();
 }

@@ -40,6 +40,9 @@ public:
     bool ResolveServer();
     // One connection attempt to the server's address at port, on a new socket, lingering 10 s on close.
     bool Connect(int port);
+    // How long one send may wait for a peer that does not read, for the connections made from now on
+    // (10 s unless set).
+    void SetSendTimeout(int seconds) { m_sendTimeoutSeconds = seconds; }
     bool IsConnected() const { return m_socket.IsConnected(); }
 
     std::unique_ptr<CommunicationsCommand> ReceiveCommand() { return m_socket.RecieveCommand(); }
@@ -50,12 +53,16 @@ public:
         return m_socket.ReceiveFrame(header, payload);
     }
     StdString ReceiveString() { return m_socket.ReceiveString(); }
+    bool ReceiveString(StdString& text) { return m_socket.ReceiveString(text); }
 
     // The text, whether or not the client is connected.
     bool SendString(const StdString& text) { return m_socket.SendCommand(text); }
     // The header and payload; false, with nothing sent, while not connected.
     bool SendCommand(const CommunicationsCommand* header, PayloadContainer* payload);
 
+    // How long a close waits for unsent data; 0 or less: the close returns at once and the data goes
+    // out after it as far as the peer takes it.
+    void SetLingerSeconds(int seconds) { m_socket.SetLingerSeconds(seconds); }
     // Ends the connect, the pauses and any transfer under way, for good; any thread.
     void Stop() { m_socket.Stop(); }
     bool IsStopped() const { return m_socket.IsStopped(); }
@@ -75,6 +82,7 @@ private:
     StdString m_serverIPAddress;
     StdString m_serverName;
     StdString m_interfaceName;
+    int m_sendTimeoutSeconds;
 };
 
 // XX:XX:XX:XX:XX:XX, upper-case hexadecimal.

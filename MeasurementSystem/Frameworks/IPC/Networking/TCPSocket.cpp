@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "Frameworks/IPC/Networking/CommunicationsCommand.h"
@@ -182,6 +183,14 @@ TCPSocket::FrameRead TCPSocket::ReceiveFrame(std::unique_ptr<CommunicationsComma
 
 StdString TCPSocket::ReceiveString()
 {
+    StdString text;
+    ReceiveString(text);
+    return text;
+}
+
+bool TCPSocket::ReceiveString(StdString& text)
+{
+    text = "NULL";
     char buffer[kStringBufferSize];
     ssize_t count = -1;
     do
@@ -191,19 +200,28 @@ StdString TCPSocket::ReceiveString()
     if (count < 0)
     {
         Log("TCpSocket::ReceiveString Error in receiving String");
-        return "NULL";
+        return false;
     }
     if (count == 0)
     {
-        return "NULL";
+        return false;
     }
     const char* begin = buffer;
-    return StdString(std::string(begin, std::find(begin, begin + count, '\0')));
+    text = StdString(std::string(begin, std::find(begin, begin + count, '\0')));
+    return true;
 }
 
 bool TCPSocket::SendAll(const uint8_t* bytes, size_t size, int flags)
 {
     const int descriptor = GetSocketDescriptor();
+    // A peer that takes the bytes only a few at a time would hold the sender for as many send time-outs:
+    // the whole transfer gets one time-out, and the call under way when it passes.
+    timeval limit{};
+    socklen_t limitSize = sizeof limit;
+    const bool bounded = getsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, &limitSize) == 0 &&
+                         (limit.tv_sec != 0 || limit.tv_usec != 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit.tv_sec) +
+                          std::chrono::microseconds(limit.tv_usec);
     size_t sent = 0;
     while (sent < size)
     {
@@ -211,6 +229,10 @@ bool TCPSocket::SendAll(const uint8_t* bytes, size_t size, int flags)
         if (count > 0)
         {
             sent += static_cast<size_t>(count);
+            if (bounded && sent < size && std::chrono::steady_clock::now() >= deadline)
+            {
+                return false;
+            }
         }
         else if (count == 0 || errno != EINTR)
         {

@@ -20,7 +20,8 @@
 //
 // Frames are read whole: a header is its 32 bytes, a payload its length + 4, however the peer's writes
 // split them; a frame cut short by the peer's close or an error is never returned. Sends go on until
-// every byte is out (or fail), and never raise SIGPIPE.
+// every byte is out (or fail, also once the send time-out has passed for the whole transfer), and never
+// raise SIGPIPE.
 class TCPSocket : public Socket
 {
 public:
@@ -48,6 +49,9 @@ public:
     // What one receive brought, at most 1024 bytes and up to the first zero byte; "NULL" when the peer
     // closed or the receive failed.
     StdString ReceiveString();
+    // The same, telling a received text "NULL" from the end: false, and text "NULL", when the peer
+    // closed or the receive failed.
+    bool ReceiveString(StdString& text);
 
     bool SendCommand(const StdString& text);
     // The 32 header bytes; false for no header.

@@ -17,6 +17,7 @@
 #include "System/UserInterfaceDataControl/UserInterfaceDataControl.h"
 #include "support/LiveMessageCheck.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackServer.h"
 #include "support/RouterHarness.h"
 #include "support/SimulatedRoot.h"
 #include "support/SoundTools.h"
@@ -31,6 +32,12 @@ struct Case
     std::vector<DataMessageType> types;
     bool logsItsStart;
 };
+
+LoopbackServer& SilentGui()
+{
+    static LoopbackServer gui;
+    return gui;
+}
 
 template <typename T>
 ThreadControl* Make()
@@ -58,7 +65,8 @@ std::vector<Case> Cases()
           TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE, TEST_PWM_DATA_MESSAGE},
          true},
         {Controller::UserInterfaceDataControl,
-         Make<UserInterfaceDataControl>,
+         // Linked at once, to a GUI that never answers.
+         [] { return new UserInterfaceDataControl(SilentGui().Port(), std::chrono::milliseconds(0)); },
          {MEASUREMENT_DATA_MESSAGE, MEASUREMENT_STATUS_MESSAGE, USER_INTERFACE_DATA_MESSAGE, GUI_RESPONSE_DATA_MESSAGE},
          true},
     };
