@@ -49,7 +49,9 @@ def base_environment():
         # sanitizer reports on stderr where a test can see them.
         "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1",
         "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
-        "TSAN_OPTIONS": "halt_on_error=1",
+        # A teardown over 10 s (a signal during one of the long steps) ends the program at once with its
+        # threads running, by design; joins are checked by the unit tests.
+        "TSAN_OPTIONS": "halt_on_error=1:report_thread_leaks=0",
     }
     return environment
 

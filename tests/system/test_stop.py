@@ -90,9 +90,7 @@ class Teardown(harness.AnalyzerTestCase):
     def end_at_once(self, second):
         """TERM while priming for a minute, longer than a teardown may take; then the second signal, if any.
         Returns the exit code and the seconds from the first signal to the exit."""
-        # The program ends with its threads on purpose: no report of them.
-        analyzer = self.start(priming_configuration(60),
-                              environment={"TSAN_OPTIONS": "halt_on_error=1:report_thread_leaks=0"})
+        analyzer = self.start(priming_configuration(60))
         self.board.wait_for_journal(priming, timeout=60, what="priming")
         sent = time.monotonic()
         analyzer.signal(signal.SIGTERM)
