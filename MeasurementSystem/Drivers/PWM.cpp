@@ -105,6 +105,21 @@ unsigned PWM::GetNpwm()
     return static_cast<unsigned>(std::strtoul(word.c_str(), nullptr, 10));
 }
 
+void PWM::DisableEveryChannel()
+{
+    // The one character of a channel's name limits the channels to ten.
+    unsigned channels = GetNpwm();
+    channels = channels < 10 ? channels : 10;
+    for (unsigned channel = 0; channel < channels; ++channel)
+    {
+        const StdString path = StdString(kChipFolder) + "pwm" + ChannelCharacter(static_cast<uint8_t>(channel));
+        if (SysfsFile::DirectoryExists(path))
+        {
+            SysfsFile::Write(path + "/enable", "0");
+        }
+    }
+}
+
 StdString PWM::GetPath() const
 {
     return StdString(kChipFolder) + "pwm" + ChannelCharacter(m_channel);
@@ -112,11 +127,17 @@ StdString PWM::GetPath() const
 
 bool PWM::IsExported() const
 {
-    return SysfsFile::DirectoryExists(GetPath());
+    // A rejected object has no channel of its own to look at.
+    return !m_rejected && SysfsFile::DirectoryExists(GetPath());
 }
 
 bool PWM::Export()
 {
+    if (m_rejected)
+    {
+        PrintDriverMessage(stderr, "wrong pwm channel");
+        return false;
+    }
     if (IsExported())
     {
         PrintDriverMessage(stderr, "already used\n");
@@ -159,12 +180,15 @@ bool PWM::Enable(bool on)
         PrintDriverMessage(stdout, "not locked yet\n");
         return false;
     }
-    if (SysfsFile::Write(GetPath() + "/enable", on ? "1" : "0") != SysfsFile::Done)
+    const SysfsFile::Result written = SysfsFile::Write(GetPath() + "/enable", on ? "1" : "0");
+    // Newer kernels refuse even "0" on a channel that never had a period, as they refuse duty "0"
+    // there (see Configure); such a channel cannot be running, so it is off as asked.
+    if (written == SysfsFile::Done || (!on && written == SysfsFile::Refused))
     {
-        PrintDriverMessage(stderr, "unable to enable a pwm");
-        return false;
+        return true;
     }
-    return true;
+    PrintDriverMessage(stderr, "unable to enable a pwm");
+    return false;
 }
 
 bool PWM::IsEnabled()

@@ -18,6 +18,9 @@ public:
 
     // The chip's channel count; 0 when npwm cannot be read.
     static unsigned GetNpwm();
+    // Writes "0" to the enable of every exported channel, whichever object owns it: the last act of a
+    // program that ends without its owners. Prints nothing.
+    static void DisableEveryChannel();
 
     StdString GetPath() const;
     bool IsExported() const;
@@ -44,7 +47,8 @@ private:
     uint8_t m_channel = 0;
     float m_frequency = 0.0f;
     float m_dutyCycle = 0.0f;
-    // A channel the chip does not have: the object never touches a channel.
+    // A channel the chip does not have: every operation fails without touching a file (the object
+    // keeps channel 0 only as a number).
     bool m_rejected = false;
     // This object exported the channel and so owns it within the process.
     bool m_claimed = false;

@@ -137,6 +137,36 @@ class Board:
     def write_configuration(self, configuration):
         self.write(CONFIGURATION_PATH, configuration.text())
 
+    def journal(self):
+        """The simulated instrument's journal so far: its events, without their time stamps."""
+        try:
+            with open(self.path("/simulation/journal.log"), "rb") as journal:
+                lines = journal.read().decode("utf-8", errors="replace").splitlines()
+        except FileNotFoundError:
+            return []
+        # "2026-12-17 12:23:31.776137 <event>"
+        return [line.split(" ", 2)[2] if line.count(" ") >= 2 else "" for line in lines]
+
+    def wait_for_journal(self, predicate, timeout, what="a journal event"):
+        """Polls the journal until predicate(events) gives a true value, and returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = predicate(self.journal())
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+            time.sleep(0.05)
+
+    def exported(self):
+        """The GPIO lines and PWM channels that are exported."""
+        names = []
+        for folder, prefix in (("/sys/class/gpio", "pio"), ("/sys/class/pwm/pwmchip0", "pwm")):
+            if os.path.isdir(self.path(folder)):
+                names += [name for name in os.listdir(self.path(folder)) if name.startswith(prefix)
+                          and name != "pwmchip0"]
+        return sorted(names)
+
     def insert_card(self):
         self.write("/dev/mmcblk0", "")
         self.write("/dev/mmcblk0p1", "")
@@ -255,6 +285,14 @@ class Analyzer:
     def alive(self):
         return self.process.poll() is None
 
+    def signal(self, number):
+        """Sends a signal to the analyzer alone."""
+        self.process.send_signal(number)
+
+    def wait_exit(self, timeout):
+        """Waits for the process to end; returns its exit code."""
+        return self.process.wait(timeout=timeout)
+
     def stop(self):
         """Ends the process group, whatever state it is in; returns the exit code."""
         if self.process.poll() is None:
@@ -263,7 +301,8 @@ class Analyzer:
             except ProcessLookupError:
                 pass
             try:
-                self.process.wait(timeout=10)
+                # The analyzer tears itself down on SIGTERM, within 10 s.
+                self.process.wait(timeout=20)
             except subprocess.TimeoutExpired:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait(timeout=10)

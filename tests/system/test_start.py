@@ -170,8 +170,10 @@ class LoggingLevel(harness.AnalyzerTestCase):
     def test_texts_above_the_level_are_not_logged_once_it_is_read(self):
         analyzer = self.start(self.configuration("NOTICE_LOG_LEVEL"))
         warning = analyzer.wait_for_entry(self.WARNING, timeout=60)[0]
-        # The automatic start comes a second after the start and primes five seconds later.
-        time.sleep(8)
+        # The automatic start comes a second after the start and asks for priming five seconds later;
+        # once the pump primes, every text of the list would have been logged if it passed.
+        self.board.wait_for_journal(
+            lambda events: any(event.startswith("pump running ") for event in events), timeout=60, what="priming")
         for line in analyzer.entry_lines():
             if line.entry in self.LATE_DEBUG_TEXTS:
                 # Only what was sent before the logging thread had read the level may pass.

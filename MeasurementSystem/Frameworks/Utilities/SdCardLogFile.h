@@ -1,6 +1,8 @@
 #ifndef FRAMEWORKS_UTILITIES_SDCARDLOGFILE_H
 #define FRAMEWORKS_UTILITIES_SDCARDLOGFILE_H
 
+#include <sys/types.h>
+
 #include <cstdio>
 
 #include "Frameworks/Utilities/StdString.h"
@@ -27,7 +29,8 @@ public:
     // Opens the path for appending (closing a stream already held first); true when open.
     bool Open();
     void Close();
-    // True only when every byte of text reached the stream.
+    // True only when the whole text reached the file (written and flushed). Otherwise the file is cut
+    // back to where the text began: a data file never holds part of a row.
     bool Write(const StdString& text);
     bool IsOpen() const;
     // Open and of size 0.
@@ -43,6 +46,8 @@ public:
 private:
     bool OpenStream();
     bool WriteAll(const StdString& text);
+    // Applies a cut that failed before; false while it still fails.
+    bool CutBack();
 
     StdString m_name;
     StdString m_path;
@@ -50,6 +55,8 @@ private:
     FILE* m_file = nullptr;
     SdCard* m_sdCard = nullptr;
     StdString m_date;
+    // Where the file must be cut back to before anything else is written; -1 when it need not be.
+    off_t m_cutBackTo = -1;
 };
 
 #endif

@@ -498,6 +498,11 @@ int InstrumentModel::SetDirection(int line, const std::string& text, std::string
     }
     else if (value == "out" || value == "low" || value == "high")
     {
+        // A line armed for interrupts cannot become an output until its edge is "none" again.
+        if (state.edge != 0)
+        {
+            return EIO;
+        }
         state.output = true;
         state.outputLevel = value == "high";
     }
@@ -520,6 +525,11 @@ int InstrumentModel::SetEdge(int line, const std::string& text, std::string& sho
     {
         if (value == kEdgeNames[e])
         {
+            // An output has no interrupt to arm.
+            if (e != 0 && m_lines[line].output)
+            {
+                return EIO;
+            }
             m_lines[line].edge = e;
             m_lines[line].lastInput = -1;
             shown = value;
@@ -657,7 +667,9 @@ int InstrumentModel::SetPwmEnable(int channel, const std::string& text, std::str
         return EINVAL;
     }
     PwmState& state = m_pwm[channel];
-    if (value == 1 && state.period == 0)
+    // Since 4.7 the kernel applies the whole state on every store, and a state without a period is
+    // refused, whether it enables or disables.
+    if (state.period == 0)
     {
         return EINVAL;
     }

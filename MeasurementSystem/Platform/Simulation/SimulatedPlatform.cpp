@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -15,9 +16,10 @@ const char* const kBoardFolders[] = {
     "/usr/share/vetra/bin/configuration", "/var/log/vetra/data", "/simulation",
 };
 
-void MakeTree(const std::string& path)
+// The folders of path below root; nothing above the root is ever made.
+void MakeTree(const std::string& root, const std::string& path)
 {
-    std::string partial;
+    std::string partial = root;
     std::stringstream parts(path);
     std::string part;
     while (std::getline(parts, part, '/'))
@@ -29,6 +31,24 @@ void MakeTree(const std::string& path)
         partial += "/" + part;
         ::mkdir(partial.c_str(), 0755);
     }
+}
+
+// The root as an absolute path without "." or "..", taken once: a relative root would otherwise be
+// built from "/" while every lookup stayed relative to the working directory.
+std::string AbsoluteRoot(const std::string& root)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(root, error);
+    if (error)
+    {
+        absolute = root;
+    }
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+    {
+        text.pop_back();
+    }
+    return text;
 }
 
 std::vector<std::string> ReadLines(const std::string& path)
@@ -70,15 +90,12 @@ std::string MountField(const std::string& line, int n)
 }
 }  // namespace
 
-SimulatedPlatform::SimulatedPlatform(const std::string& root) : m_root(root)
+SimulatedPlatform::SimulatedPlatform(const std::string& root) : m_root(AbsoluteRoot(root))
 {
-    while (m_root.size() > 1 && m_root.back() == '/')
-    {
-        m_root.pop_back();
-    }
+    ::mkdir(m_root.c_str(), 0755);
     for (const char* folder : kBoardFolders)
     {
-        MakeTree(m_root + folder);
+        MakeTree(m_root, folder);
     }
     std::ofstream touch(m_root + "/etc/mtab", std::ios::app);
     BuildDevices();
@@ -116,6 +133,12 @@ std::string SimulatedPlatform::MapPath(const std::string& absolutePath) const
 int SimulatedPlatform::Mount(const std::string& source, const std::string& target, const std::string& fileSystem,
                              unsigned long /*flags*/, const void* /*data*/)
 {
+    // The kernel resolves an empty path to nothing, not to the root.
+    if (source.empty() || target.empty())
+    {
+        errno = ENOENT;
+        return -1;
+    }
     struct stat info;
     if (::stat(MapPath(source).c_str(), &info) != 0)
     {

@@ -16,7 +16,9 @@
 // - writing export/unexport of /sys/class/gpio and /sys/class/pwm/pwmchip0 (4 channels) creates or
 //   removes the line's or channel's directory with its attribute files before the write returns;
 //   attribute writes are checked as the kernel checks them (a refused write fails with its errno) and
-//   drive the model; reads of GPIO values and IIO raw counts are refreshed from the model first;
+//   drive the model; reads of GPIO values and IIO raw counts are refreshed from the model first (the
+//   file is rewritten only when the value changed); an attribute read or written through a descriptor
+//   kept open after its line or channel was unexported fails with ENODEV;
 // - /dev/spidev32765.1 answers the mode, word-size and speed ioctls, SPI_IOC_MESSAGE, and the
 //   converter's command (write) and reply (read);
 // - poll() for POLLPRI on a GPIO value waits for the model's edge (other plain files are always ready);
@@ -30,7 +32,8 @@ public:
     // Name of the environment variable that holds the root folder.
     static constexpr const char* RootVariable = "SIMULATION_ROOT";
 
-    // Creates the parts of the board's tree that are missing under root.
+    // Creates the parts of the board's tree that are missing under root (and root itself, not its
+    // parents). A relative root is made absolute here, from the working directory of this moment.
     explicit SimulatedPlatform(const std::string& root);
     ~SimulatedPlatform() override;
     SimulatedPlatform(const SimulatedPlatform&) = delete;
@@ -44,7 +47,8 @@ public:
     // root + the path with "." and ".." resolved lexically, never above the root.
     std::string MapPath(const std::string& absolutePath) const override;
 
-    // Mount and unmount only edit <root>/etc/mtab; the source device node must exist under the root.
+    // Mount and unmount only edit <root>/etc/mtab; the source device node and the target folder must
+    // exist under the root (an empty path is none).
     int Mount(const std::string& source, const std::string& target, const std::string& fileSystem,
               unsigned long flags, const void* data) override;
     int Unmount(const std::string& target) override;
@@ -98,6 +102,7 @@ private:
     void BuildDevices();
     void AdoptExports();
     bool FindNode(int fd, DeviceNode& node);
+    bool IsStale(const DeviceNode& node) const;
     int Store(const DeviceNode& node, const std::string& text);
     int StoreExport(const DeviceNode& node, const std::string& text);
     int StoreUnexport(const DeviceNode& node, const std::string& text);

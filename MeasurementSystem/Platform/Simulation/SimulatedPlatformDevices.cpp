@@ -388,6 +388,11 @@ ssize_t SimulatedPlatform::Write(int fd, const void* buffer, size_t count)
 
 int SimulatedPlatform::Store(const DeviceNode& node, const std::string& text)
 {
+    // Every store parser of these attributes takes one trailing newline at most.
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+    {
+        return EINVAL;
+    }
     switch (node.kind)
     {
     case DeviceNode::GpioExport:
@@ -399,12 +404,11 @@ int SimulatedPlatform::Store(const DeviceNode& node, const std::string& text)
     default:
         break;
     }
-    // The attribute's line or channel was unexported while this descriptor stayed open.
-    const std::string folder = node.boardPath.substr(0, node.boardPath.rfind('/'));
-    if (!IsDirectory(MapPath(folder)))
+    if (IsStale(node))
     {
         return ENODEV;
     }
+    const std::string folder = node.boardPath.substr(0, node.boardPath.rfind('/'));
     std::string shown;
     int error = EINVAL;
     if (node.kind == DeviceNode::GpioAttribute)
@@ -531,12 +535,27 @@ int SimulatedPlatform::StoreUnexport(const DeviceNode& node, const std::string& 
     return 0;
 }
 
+// The attribute's line or channel was unexported while this descriptor stayed open.
+bool SimulatedPlatform::IsStale(const DeviceNode& node) const
+{
+    if (node.kind != DeviceNode::GpioAttribute && node.kind != DeviceNode::PwmAttribute)
+    {
+        return false;
+    }
+    return !IsDirectory(MapPath(node.boardPath.substr(0, node.boardPath.rfind('/'))));
+}
+
 ssize_t SimulatedPlatform::Read(int fd, void* buffer, size_t count)
 {
     DeviceNode node;
     if (!FindNode(fd, node))
     {
         return LinuxPlatform::Read(fd, buffer, count);
+    }
+    if (IsStale(node))
+    {
+        errno = ENODEV;
+        return -1;
     }
     if (node.kind == DeviceNode::Spi)
     {
@@ -577,7 +596,14 @@ ssize_t SimulatedPlatform::ReadRefreshed(int fd, const DeviceNode& node, void* b
                 found->second.seenEdges = edges;
             }
         }
-        WriteWhole(MapPath(node.boardPath), text);
+        // Rewritten only when it changed: polling loops read a value many times a second, and on a
+        // disk-backed root every truncating write costs far more than the read.
+        char shown[32];
+        const ssize_t n = ::pread(fd, shown, sizeof(shown), 0);
+        if (n < 0 || text.compare(0, std::string::npos, shown, static_cast<size_t>(n)) != 0)
+        {
+            WriteWhole(MapPath(node.boardPath), text);
+        }
     }
     return LinuxPlatform::Read(fd, buffer, count);
 }

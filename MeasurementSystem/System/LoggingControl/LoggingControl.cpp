@@ -299,12 +299,12 @@ bool LoggingControl::WriteData(const DataKind& kind, const StdString& header, co
     {
         Log(kind.headerFailedText, ERROR_LOG_LEVEL);
     }
+    // A row counts as written only once flushed to the card whole; the write does both.
     if (!kind.file.Write(rows))
     {
         Log(kind.rowFailedText, ERROR_LOG_LEVEL);
         return false;
     }
-    kind.file.Flush();
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "Drivers/ADC24BitDriver.h"
 #include "Drivers/SPI.h"
 #include "Frameworks/Configuration/MeasurementStep.h"
+#include "Frameworks/Configuration/StepNames.h"
+#include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Utilities/TimeInfo.h"
 #include "System/MeasurementEngine/OpticalCalculation.h"
 
@@ -73,8 +75,17 @@ void DetectorProcessing::AcquireReadings()
     end.AddMilliseconds(duration > 0 ? static_cast<unsigned>(duration) : 0U);
     while (now < end)
     {
-        const double value = ReadDetector(m_spi);
+        double value = 0.0;
+        const bool read = ReadDetector(m_spi, value);
         now.ResetTime();
+        ++m_reads;
+        if (!read)
+        {
+            // A transfer that failed carries no reading: it is left out, not counted as 0.
+            ++m_failedTransfers;
+            continue;
+        }
+        m_zeroReadings += value == 0.0 ? 1U : 0U;
         DetectorInformation reading;
         reading.SetValue(value);
         reading.SetTime(now);
@@ -83,9 +94,43 @@ void DetectorProcessing::AcquireReadings()
     }
 }
 
-double DetectorProcessing::ReadDetector(SPI* spi)
+bool DetectorProcessing::ReadDetector(SPI* spi, double& value)
 {
-    return static_cast<double>(ConvertReading(ReadADC(0, spi)));
+    const int raw = ReadADC(0, spi);
+    if (raw == kFailedTransfer)
+    {
+        return false;
+    }
+    value = static_cast<double>(ConvertReading(raw));
+    return true;
+}
+
+void DetectorProcessing::ResetReadCounts()
+{
+    m_reads = 0;
+    m_failedTransfers = 0;
+    m_zeroReadings = 0;
+}
+
+void DetectorProcessing::ReportDeadDetector(const MeasurementStep& step) const
+{
+    StdString text;
+    if (m_reads > 0 && m_failedTransfers == m_reads)
+    {
+        text.Format("DetectorProcessing::ReportDeadDetector  No detector reading in step %d (%s): all %u transfers "
+                    "failed",
+                    step.GetStepIndex(), GetStepDescription(step.GetStepIndex()).c_str(), m_reads);
+    }
+    else if (step.GetLEDOn() && m_reads > m_failedTransfers && m_zeroReadings == m_reads - m_failedTransfers)
+    {
+        text.Format("DetectorProcessing::ReportDeadDetector  All %u detector readings of step %d (%s) are 0 with "
+                    "the LED on",
+                    m_zeroReadings, step.GetStepIndex(), GetStepDescription(step.GetStepIndex()).c_str());
+    }
+    if (!text.IsEmpty())
+    {
+        MessageController::LogMessage(text, ERROR_LOG_LEVEL, Controller::MeasurementEngine);
+    }
 }
 
 uint16_t DetectorProcessing::CommandWord(int channel)
@@ -116,16 +161,18 @@ int DetectorProcessing::ReadADC(int channel, SPI* spi)
     // the lock held from the command to the end of the reply (about 250 ms).
     pthread_mutex_t* conversion = ADC24BitDriver::ConversionMutex();
     const bool locked = pthread_mutex_lock(conversion) == 0;
-    spi->Write(buffer, 2);
+    const bool written = spi->Write(buffer, 2);
+    // Waited also after a failed write: the wait paces the step's reads.
     usleep(kConversionWaitMicroseconds);
     buffer[0] = 0;
     buffer[1] = 0;
-    spi->Read(buffer, 4);
+    const bool transferred = written && spi->Read(buffer, 4);
     if (locked)
     {
         pthread_mutex_unlock(conversion);
     }
-    return DecodeReply(command, buffer);
+    // A short or failed reply would decode as a reading that the converter never gave.
+    return transferred ? DecodeReply(command, buffer) : kFailedTransfer;
 }
 
 int DetectorProcessing::ConvertReading(int raw)

@@ -32,10 +32,12 @@ public:
     double CalculateTrimmedMean(unsigned high, unsigned low);
     double CalculateTrimmedStandardDeviation(unsigned high, unsigned low);
 
-    // One converted reading of converter channel 0.
-    static double ReadDetector(SPI* spi);
-    // One raw 25-bit reading, or -1 when the converter answered with what it was sent.
+    // One converted reading of converter channel 0; false, and no value, when the transfer failed.
+    static bool ReadDetector(SPI* spi, double& value);
+    // One raw 25-bit reading, -1 when the converter answered with what it was sent, or kFailedTransfer
+    // when the command could not be written or the reply came back short or not at all.
     static int ReadADC(int channel, SPI* spi);
+    static constexpr int kFailedTransfer = -2;
     // The signed value of a raw reading; -1 (nothing new) gives 0.
     static int ConvertReading(int raw);
     // The 16-bit command word that starts a conversion of the channel.
@@ -52,6 +54,12 @@ public:
     // Reads for the step's duration; the thread's work.
     void AcquireReadings();
 
+    // A dead detector looks like "no chlorine" in the data, so the step controller counts the reads of a
+    // step (across every acquisition of it) and has them checked when the step ends: one error text when
+    // every transfer failed, or when every reading was 0 while the LED was on.
+    void ResetReadCounts();
+    void ReportDeadDetector(const MeasurementStep& step) const;
+
 private:
     bool HasDevices() const override { return m_spi != nullptr; }
     // Only a step that monitors the detector acquires.
@@ -62,6 +70,9 @@ private:
     SPI* m_spi = nullptr;
     std::vector<DetectorInformation> m_readings;
     std::vector<double> m_values;
+    unsigned m_reads = 0;
+    unsigned m_failedTransfers = 0;
+    unsigned m_zeroReadings = 0;
 };
 
 #endif

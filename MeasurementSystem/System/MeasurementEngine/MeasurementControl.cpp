@@ -56,7 +56,7 @@ MeasurementControl::~MeasurementControl()
 bool MeasurementControl::StartMeasurement()
 {
     std::lock_guard<std::mutex> control(m_controlLock);
-    if (m_running)
+    if (m_running || m_ended)
     {
         return false;
     }
@@ -84,6 +84,17 @@ bool MeasurementControl::StopMeasurement()
     Kill();
     Join();
     return true;
+}
+
+void MeasurementControl::EndMeasurements()
+{
+    std::lock_guard<std::mutex> control(m_controlLock);
+    m_ended = true;
+    if (m_running)
+    {
+        Kill();
+        Join();
+    }
 }
 
 void* MeasurementControl::Run()
@@ -294,6 +305,10 @@ bool MeasurementControl::ApplyConfiguration()
 
 bool MeasurementControl::PrimeSystem()
 {
+    if (m_ended)
+    {
+        return false;
+    }
     if (m_running)
     {
         LogError("MeasurementControl::PrimeSystem  Unable to execute priming due to measurement already running");

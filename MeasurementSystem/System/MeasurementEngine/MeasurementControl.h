@@ -28,7 +28,11 @@ public:
     bool StartMeasurement();
     // Aborts and joins a running cycle; false when none was running. Any thread may call it.
     bool StopMeasurement();
-    // Refused while a cycle runs.
+    // As StopMeasurement, and from then on every start and priming is refused: the engine is being
+    // killed. A start waiting for the stop to finish is refused too.
+    void EndMeasurements();
+    bool IsEnded() const { return m_ended; }
+    // Refused while a cycle runs, and once the measurements have ended.
     bool PrimeSystem();
 
     bool IsRunning() const { return m_running; }
@@ -78,6 +82,8 @@ private:
     // resetting thread, so that a cycle thread is joined exactly once. Held across the join of a stop:
     // the cycle thread never takes it.
     std::mutex m_controlLock;
+    // Set under m_controlLock by EndMeasurements: a start decides under the same lock.
+    std::atomic<bool> m_ended{false};
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "Frameworks/Messaging/TestDigitalInputPinsMessage.h"
 #include "Frameworks/Messaging/TestDigitalOutputPinsMessage.h"
 #include "Frameworks/Messaging/TestPWMMessage.h"
+#include "Frameworks/Threading/Pause.h"
 #include "Frameworks/Utilities/TimeSpec.h"
 
 namespace
@@ -55,10 +56,9 @@ MeasurementEngine::MeasurementEngine()
 
 void MeasurementEngine::Kill()
 {
-    if (GetState() != IDLE_STATE)
-    {
-        m_measurementControl.StopMeasurement();
-    }
+    // Ends the measurements for good, not only the running cycle: a request being retried by this
+    // thread could otherwise start a new cycle the moment the stop lets go of the cycle.
+    m_measurementControl.EndMeasurements();
     ThreadControl::Kill();
 }
 
@@ -114,7 +114,7 @@ bool MeasurementEngine::ProcessCommandMessage(CommandMessage* message)
         {
             if (!m_measurementControl.StopMeasurement())
             {
-                sleep(kIdleWithoutCycleSeconds);
+                Pause::Interruptible(kIdleWithoutCycleSeconds);
             }
             SendGUIResponse(-1, "Entered IDLE STATE");
             ChangeState(IDLE_STATE);
@@ -170,11 +170,15 @@ void MeasurementEngine::CollectMeasurement(CommandMessage* message)
         return;
     }
     LogError("MeasurementEngine::ProcessCommandMessage  Unable to start measurement control");
-    if (state != RUNNING_STATE)
+    // Once the engine is being killed the request is not retried either.
+    if (state != RUNNING_STATE || m_measurementControl.IsEnded())
     {
         return;
     }
-    sleep(kRetrySeconds);
+    if (!Pause::Interruptible(kRetrySeconds))
+    {
+        return;
+    }
     MessageBase* retry = message->Clone();
     if (retry == nullptr)
     {
@@ -376,6 +380,15 @@ bool MeasurementEngine::WriteDigitalOutput(TestDigitalOutputPinsMessage* request
         return false;
     }
     return true;
+}
+
+void MeasurementEngine::ReleaseTestPwmChannels()
+{
+    for (PWM*& channel : TestPwmChannels)
+    {
+        delete channel;
+        channel = nullptr;
+    }
 }
 
 bool MeasurementEngine::PAVOPWM(TestPWMMessage* request)

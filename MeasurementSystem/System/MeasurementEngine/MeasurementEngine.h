@@ -18,7 +18,8 @@ public:
     MeasurementEngine();
     ~MeasurementEngine() override = default;
 
-    // Runs in the caller's thread: a running cycle is stopped and joined before the kill is posted.
+    // Runs in the caller's thread: a running cycle is stopped and joined before the kill is posted, and
+    // from its start on no cycle or priming begins.
     void Kill() override;
     int Exit() override;
     bool Initialize() override;
@@ -36,6 +37,10 @@ public:
     bool PAVOPWM(TestPWMMessage* request);
 
     MeasurementControl& GetMeasurementControl() { return m_measurementControl; }
+
+    // Switches off and releases the PWM test handler's channels, kept for the life of the process: its
+    // end, once no engine runs.
+    static void ReleaseTestPwmChannels();
 
 private:
     void SendGUIResponse(int code, const char* text);

@@ -264,6 +264,10 @@ bool MeasurementStepController::ExecuteStep(MeasurementStep* step)
         return false;
     }
     MessageController::SendMeasurementStatus("Executing " + GetStepDescription(step->GetStepIndex()) + " Step");
+    if (m_detector != nullptr)
+    {
+        m_detector->ResetReadCounts();
+    }
     if (step->GetStepIndex() == kLEDAdjustmentStepIndex)
     {
         RunLEDAdjustment(step);
@@ -274,6 +278,10 @@ bool MeasurementStepController::ExecuteStep(MeasurementStep* step)
     }
     if (step->GetADCMonitorOn())
     {
+        if (m_detector != nullptr)
+        {
+            m_detector->ReportDeadDetector(*step);
+        }
         UpdateStatistics(step);
         SendStepResults(step);
     }

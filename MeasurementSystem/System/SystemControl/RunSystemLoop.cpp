@@ -9,6 +9,7 @@
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 #include "System/SystemControl/SystemControl.h"
+#include "System/SystemControl/TerminationSignals.h"
 
 namespace
 {
@@ -51,11 +52,13 @@ int RunSystemLoop()
     {
         StdString reported;
         std::chrono::steady_clock::time_point started;
-        for (;;)
+        // Only a termination signal ends the loop, once its teardown has ended the system.
+        while (!TerminationSignals::Requested())
         {
             std::this_thread::sleep_until(started + kShortestRestart);
             started = std::chrono::steady_clock::now();
             SystemControl* system = new SystemControl;
+            TerminationSignals::SetSystem(system);
             try
             {
                 if (!WaitForSystem(*system))
@@ -78,9 +81,11 @@ int RunSystemLoop()
                                                   EMERGENCY_LOG_LEVEL, Controller::SystemControl);
                 }
             }
+            TerminationSignals::SetSystem(nullptr);
             ReportStartFailure(system->GetStartFailure(), reported);
             delete system;
         }
+        return 0;
     }
     catch (...)
     {

@@ -1,7 +1,5 @@
 #include "System/SystemControl/SystemControl.h"
 
-#include <unistd.h>
-
 #include <mutex>
 #include <new>
 
@@ -12,6 +10,7 @@
 #include "Frameworks/Messaging/DataMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Messaging/MessagingControl.h"
+#include "Frameworks/Threading/Pause.h"
 #include "System/DeviceMonitor/DeviceMonitor.h"
 #include "System/LoggingControl/LoggingControl.h"
 #include "System/MeasurementEngine/MeasurementEngine.h"
@@ -47,6 +46,8 @@ ThreadControl* MakeThread(ControllerType type)
 // The automatic start's pauses between its commands.
 constexpr unsigned kPrimeDelaySeconds = 5;
 constexpr unsigned kFirstMeasurementDelaySeconds = 60;
+// The reset's pause before the router, and again before the logger, is killed.
+constexpr unsigned kDrainSeconds = 1;
 }  // namespace
 
 void SystemControl::SetThreadFactory(ThreadFactory factory)
@@ -323,9 +324,12 @@ bool SystemControl::ProcessTimeOut()
     if (m_autoStartMeasurement && GetState() == IDLE_STATE)
     {
         SendCommand(MOVE_TO_RUNNING);
-        sleep(kPrimeDelaySeconds);
-        SendCommand(PRIME_SYSTEM);
-        sleep(kFirstMeasurementDelaySeconds);
+        // A teardown of the process cuts the waits short, and then nothing more is started.
+        if (Pause::Interruptible(kPrimeDelaySeconds))
+        {
+            SendCommand(PRIME_SYSTEM);
+            Pause::Interruptible(kFirstMeasurementDelaySeconds);
+        }
         // No COLLECT_MEASUREMENT of its own: answering the MOVE_TO_RUNNING now waiting in this queue
         // sends one at this moment, and a second would keep one request refused for ever.
         m_autoStartMeasurement = false;
@@ -364,12 +368,12 @@ void SystemControl::ResetSystem()
     // The pauses let the router pass on, and then the logger write, what is still queued.
     if (router != nullptr)
     {
-        sleep(1);
+        Pause::Full(kDrainSeconds);
         router->Kill();
     }
     if (logger != nullptr)
     {
-        sleep(1);
+        Pause::Full(kDrainSeconds);
         logger->Kill();
     }
     Kill();

@@ -5,7 +5,9 @@
 
 #include "Frameworks/Utilities/SoftwareVersion.h"
 #include "Platform/Platform.h"
+#include "System/MeasurementEngine/MeasurementEngine.h"
 #include "System/SystemControl/RunSystemLoop.h"
+#include "System/SystemControl/TerminationSignals.h"
 #if ANALYZER_SIMULATION
 #include "Platform/Simulation/SimulatedPlatform.h"
 #endif
@@ -37,5 +39,13 @@ int main(int argc, char* argv[])
 
     // A peer that has gone must fail a write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    return RunSystemLoop();
+    // Before any other thread: every thread inherits the blocked termination signals.
+    if (!TerminationSignals::Start())
+    {
+        std::fprintf(stderr, "analyzer: termination signals cannot be taken; they end the program at once\n");
+    }
+    const int result = RunSystemLoop();
+    // The test handler's channels live as long as the process; the system that used them has ended.
+    MeasurementEngine::ReleaseTestPwmChannels();
+    return result;
 }

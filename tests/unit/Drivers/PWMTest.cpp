@@ -60,15 +60,45 @@ TEST_F(PWMTest, StoredValuesAreClamped)
 
 TEST_F(PWMTest, ChannelBeyondTheChipIsRejectedAndTouchesNothing)
 {
+    // Channel 0 is in use: a rejected object must not reach it through the number it keeps.
     PWM emitter(0, 1000.0f, 30.0f);
+    const size_t mark = Journal().size();
     Console console;
     {
         PWM wrong(4);
         EXPECT_FALSE(wrong.IsValid());
+        EXPECT_FALSE(wrong.IsExported());
+        EXPECT_FALSE(wrong.Enable(false));
+        EXPECT_FALSE(wrong.Enable(true));
+        EXPECT_FALSE(wrong.IsEnabled());
+        EXPECT_FALSE(wrong.Configure(500.0f, 10.0f));
+        EXPECT_FALSE(wrong.SetDutyCycle(0.0f));
+        EXPECT_FALSE(wrong.Export());
+        EXPECT_FALSE(wrong.Unexport());
+        PWM wrongToo(7, 1000.0f, 50.0f);
+        EXPECT_FALSE(wrongToo.IsValid());
     }
-    EXPECT_EQ("wrong pwm channel", console.Err());
-    EXPECT_EQ("", console.Out());
+    EXPECT_EQ("not locked yet\nnot locked yet\n", console.Out());
+    EXPECT_EQ("wrong pwm channelnot locked yet\nnot locked yet\nunable to set pwm frequencynot locked yet\n"
+              "unable to set pwm frequencywrong pwm channelnot used yet\nwrong pwm channel",
+              console.Err());
+    EXPECT_EQ(std::vector<std::string>{}, JournalSince(mark));
     EXPECT_TRUE(Model().Pwm(0).enabled) << "the LED stays on";
+    EXPECT_EQ("300000\n", Read("/sys/class/pwm/pwmchip0/pwm0/duty_cycle"));
+}
+
+TEST_F(PWMTest, AChannelThatNeverHadAPeriodSwitchesOffAndIsReleased)
+{
+    // The kernel refuses "0" to enable there, as it refuses "0" to duty_cycle.
+    {
+        PWM fresh(3);
+        ASSERT_TRUE(fresh.IsValid());
+        EXPECT_TRUE(fresh.Enable(false));
+        EXPECT_FALSE(fresh.IsEnabled());
+    }
+    EXPECT_FALSE(Exists("/sys/class/pwm/pwmchip0/pwm3"));
+    PWM next(3);
+    EXPECT_TRUE(next.IsValid());
 }
 
 TEST_F(PWMTest, UnreadableChannelCountRejectsEveryChannel)

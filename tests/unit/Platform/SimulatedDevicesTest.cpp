@@ -109,15 +109,23 @@ TEST_F(SimulatedDevicesTest, SysfsStoresAreCheckedAsTheKernelChecksThem)
         {"/sys/class/gpio/pioB18/value", "1", EPERM},
         {"/sys/class/gpio/pioB18/direction", "sideways", EINVAL},
         {"/sys/class/gpio/pioB18/edge", "maybe", EINVAL},
+        {"/sys/class/gpio/pioB18/edge", "falling", 0},
+        {"/sys/class/gpio/pioB18/direction", "out", EIO},  // armed for interrupts
+        {"/sys/class/gpio/pioB18/edge", "none\n", 0},
         {"/sys/class/gpio/pioB18/direction", "high", 0},
+        {"/sys/class/gpio/pioB18/edge", "rising", EIO},  // an output has no interrupt
         {"/sys/class/gpio/pioB18/value", "0", 0},
         {"/sys/class/gpio/pioB18/value", "on", EINVAL},
+        {"/sys/class/gpio/pioB18/value", "1\n\n", EINVAL},
+        {"/sys/class/pwm/pwmchip0/export", "2\n\n", EINVAL},
         {"/sys/class/gpio/unexport", "51", EINVAL},
         {"/sys/class/pwm/pwmchip0/export", "4", ENODEV},
         {"/sys/class/pwm/pwmchip0/export", "1", 0},
         {"/sys/class/pwm/pwmchip0/export", "1", EBUSY},
         {"/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "0", EINVAL},  // no period yet
         {"/sys/class/pwm/pwmchip0/pwm1/enable", "1", EINVAL},
+        {"/sys/class/pwm/pwmchip0/pwm1/enable", "0", EINVAL},
+        {"/sys/class/pwm/pwmchip0/pwm1/period", "1000\n\n", EINVAL},
         {"/sys/class/pwm/pwmchip0/pwm1/period", "1000", 0},
         {"/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "1001", EINVAL},
         {"/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "500", 0},
@@ -134,7 +142,8 @@ TEST_F(SimulatedDevicesTest, SysfsStoresAreCheckedAsTheKernelChecksThem)
         EXPECT_EQ(step.error, Store(step.path, step.text)) << step.path << " <- " << step.text;
     }
     const std::vector<std::string> accepted = {
-        "gpio export PB18", "gpio PB18 direction high", "gpio PB18 value 0", "pwm export 1",
+        "gpio export PB18", "gpio PB18 edge falling", "gpio PB18 edge none", "gpio PB18 direction high",
+        "gpio PB18 value 0", "pwm export 1",
         "pwm 1 period 1000", "pwm 1 duty_cycle 500", "pwm 1 enable 1", "pwm unexport 1",
         "gpio unexport PB18",
     };
@@ -158,6 +167,54 @@ TEST_F(SimulatedDevicesTest, ExportCreatesTheAttributesBeforeTheWriteReturns)
     EXPECT_FALSE(TempRoot::Exists(m_root / "/sys/class/gpio/pioA5"));
     EXPECT_FALSE(TempRoot::Exists(m_root / "/sys/class/pwm/pwmchip0/pwm2"));
     EXPECT_EQ("4\n", Show("/sys/class/pwm/pwmchip0/npwm"));
+}
+
+TEST_F(SimulatedDevicesTest, ADescriptorKeptOpenAfterUnexportIsRefused)
+{
+    ASSERT_EQ(0, Store("/sys/class/gpio/export", "50"));
+    ASSERT_EQ(0, Store("/sys/class/pwm/pwmchip0/export", "2"));
+    Platform& platform = Platform::Get();
+    const int value = platform.Open("/sys/class/gpio/pioB18/value", O_RDONLY);
+    const int enable = platform.Open("/sys/class/pwm/pwmchip0/pwm2/enable", O_RDWR);
+    ASSERT_EQ(0, Store("/sys/class/gpio/unexport", "50"));
+    ASSERT_EQ(0, Store("/sys/class/pwm/pwmchip0/unexport", "2"));
+    char text[8];
+    errno = 0;
+    EXPECT_EQ(-1, platform.Read(value, text, sizeof(text)));
+    EXPECT_EQ(ENODEV, errno);
+    errno = 0;
+    EXPECT_EQ(-1, platform.Read(enable, text, sizeof(text)));
+    EXPECT_EQ(ENODEV, errno);
+    errno = 0;
+    EXPECT_EQ(-1, platform.Write(enable, "0", 1));
+    EXPECT_EQ(ENODEV, errno);
+    platform.Close(value);
+    platform.Close(enable);
+}
+
+TEST_F(SimulatedDevicesTest, ARefreshedReadRewritesTheFileOnlyWhenTheValueChanged)
+{
+    ASSERT_EQ(0, Store("/sys/class/gpio/export", "50"));
+    const std::string file = m_root / "/sys/class/gpio/pioB18/value";
+    // An old time stamp that any rewrite replaces.
+    const struct timespec old[2] = {{1000, 0}, {1000, 0}};
+    auto modified = [&] {
+        struct stat info;
+        EXPECT_EQ(0, ::stat(file.c_str(), &info));
+        return info.st_mtim.tv_sec;
+    };
+    ASSERT_EQ("1\n", Show("/sys/class/gpio/pioB18/value")) << "away from the flag";
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, file.c_str(), old, 0));
+    for (int read = 0; read < 3; ++read)
+    {
+        EXPECT_EQ("1\n", Show("/sys/class/gpio/pioB18/value"));
+    }
+    EXPECT_EQ(1000, modified());
+
+    WriteKnobs("input_PB18 = 0\n");
+    EXPECT_EQ("0\n", Show("/sys/class/gpio/pioB18/value"));
+    EXPECT_NE(1000, modified());
+    EXPECT_EQ("0\n", TempRoot::ReadText(file));
 }
 
 TEST_F(SimulatedDevicesTest, PollWaitsForTheHomeFlagEdge)

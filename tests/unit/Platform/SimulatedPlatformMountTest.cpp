@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "Platform/Simulation/SimulatedPlatform.h"
@@ -80,6 +81,33 @@ TEST_F(SimulatedPlatformTest, MountNeedsTheDeviceNodeAndTheMountPoint)
     errno = 0;
     EXPECT_EQ(-1, Platform::Get().Mount("/dev/mmcblk0p1", "/mnt/missing", "vfat", 0, nullptr));
     EXPECT_EQ(ENOENT, errno);
+    // An empty path names nothing, not the root.
+    errno = 0;
+    EXPECT_EQ(-1, Platform::Get().Mount("/dev/mmcblk0p1", "", "vfat", 0, nullptr));
+    EXPECT_EQ(ENOENT, errno);
+    errno = 0;
+    EXPECT_EQ(-1, Platform::Get().Mount("", "/mnt/sd-card", "vfat", 0, nullptr));
+    EXPECT_EQ(ENOENT, errno);
     EXPECT_EQ("", Mtab());
+}
+
+TEST(SimulatedPlatformRoot, ARelativeRootIsTakenFromTheWorkingDirectoryAndNothingIsMadeOutsideIt)
+{
+    TempRoot folder;
+    char* saved = ::getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, saved);
+    ASSERT_EQ(0, ::chdir(folder.Path().c_str()));
+    // A name that exists nowhere else, so that a tree built at the top of the file system would show.
+    const std::string name = folder.Path().substr(folder.Path().rfind('/') + 1) + "-board";
+    {
+        SimulatedPlatform platform("./" + name + "/");
+        EXPECT_EQ(folder.Path() + "/" + name, platform.GetRoot());
+        EXPECT_EQ(folder.Path() + "/" + name + "/etc/mtab", platform.MapPath("/etc/mtab"));
+    }
+    EXPECT_EQ(0, ::chdir(saved));
+    std::free(saved);
+    EXPECT_TRUE(TempRoot::Exists(folder / ("/" + name + "/etc/mtab")));
+    EXPECT_TRUE(TempRoot::Exists(folder / ("/" + name + "/var/log/vetra/data")));
+    EXPECT_FALSE(TempRoot::Exists("/" + name));
 }
 }  // namespace

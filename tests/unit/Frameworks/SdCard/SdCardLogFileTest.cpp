@@ -5,6 +5,7 @@
 #include "Frameworks/Utilities/SdCard.h"
 #include "Frameworks/Utilities/SdCardLogFile.h"
 #include "SimulatedCard.h"
+#include "support/SmallTmpfs.h"
 
 namespace
 {
@@ -181,4 +182,35 @@ TEST_F(SdCardLogFileTest, WriteToAClosedFileOnAMountedCardFails)
     ASSERT_TRUE(m_file.SetName("step.csv"));
     EXPECT_FALSE(m_file.Write("row\r\n"));
     EXPECT_FALSE(TempRoot::Exists(Board(m_file.GetPath())));
+}
+
+TEST_F(SdCardLogFileTest, ATextThatDoesNotFitIsNotWrittenAtAll)
+{
+    // One 4 KiB page for the file, the rest taken by a filler: the file's page has room for this much more.
+    SmallTmpfs card(Board("/var/log/vetra/data"), 4 * 4096);
+    if (!card.IsMounted())
+    {
+        GTEST_SKIP() << card.Error();
+    }
+    InsertCard();
+    ASSERT_TRUE(m_file.SetName("measurement.csv"));
+    ASSERT_TRUE(m_file.Open());
+    const std::string first = "a,b\r\n";
+    ASSERT_TRUE(m_file.Write(first));
+    ASSERT_TRUE(card.Fill());
+    const size_t room = 4096 - first.size();
+
+    const std::string fits = std::string(room - 60, 'x') + "\r\n";
+    const std::string tooLong = std::string(100, 'y') + "\r\n";
+    const std::string small = std::string(40, 'z') + "\r\n";
+    const std::string later = std::string(100, 'w') + "\r\n";
+    EXPECT_TRUE(m_file.Write(fits));
+    EXPECT_FALSE(m_file.Write(tooLong)) << "only part of it would have fitted";
+    EXPECT_EQ(first + fits, FileText());
+    EXPECT_TRUE(m_file.Write(small));
+
+    card.Free();
+    EXPECT_TRUE(m_file.Write(later));
+    m_file.Close();
+    EXPECT_EQ(first + fits + small + later, FileText());
 }

@@ -20,6 +20,7 @@
 #include "System/SystemControl/SystemConfiguration.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempRoot.h"
 
 namespace
@@ -334,6 +335,82 @@ TEST_F(LoggingControlTest, APulledCardLosesItsRowsUntilItIsBack)
     ASSERT_TRUE(Marker());
     EXPECT_EQ(expected, DataFile("measurement.csv"));
     EXPECT_EQ(1, log.Count("LoggingControl::ProcessDataMessage :: Problem writting measurement data to file"));
+}
+
+TEST_F(LoggingControlTest, AFullCardLosesWholeRowsOnlyAndSaysSo)
+{
+    SmallTmpfs card(m_root / "/mnt/data", 4 * 4096);
+    if (!card.IsMounted())
+    {
+        GTEST_SKIP() << card.Error();
+    }
+    LogCapture log;
+    ASSERT_TRUE(BringUp(LoggingSection({{"LoggingLevel", "ERROR_LOG_LEVEL"}})));
+    // The step and status files hold rows when the card fills up; the measurement file starts on a full card.
+    SendData(Step(3));
+    SendData(Status("before"));
+    ASSERT_TRUE(Marker());
+    ASSERT_TRUE(card.Fill());
+    const int rounds = 60;  // each file runs out of room well before
+    for (int n = 1; n <= rounds; ++n)
+    {
+        SendData(Measurement(n));
+        SendData(Step(3));
+        SendData(Status("full " + std::to_string(n)));
+    }
+    ASSERT_TRUE(Marker());
+    card.Free();
+    SendData(Measurement(rounds + 1));
+    SendData(Step(3));
+    SendData(Status("after"));
+    ASSERT_TRUE(Marker());
+
+    EXPECT_GE(log.Count("LoggingControl::WriteMeasurementData :: Problem writing column information data to CSV file"),
+              1);
+    const struct
+    {
+        const char* name;
+        std::string header;
+        int messages;
+        int rowsPerMessage;
+        const char* rowFailed;
+        const char* messageLost;
+    } files[] = {
+        {"measurement.csv", MeasurementMessage().GetCSVHeader(), rounds + 1, 1,
+         "LoggingControl::WriteMeasurementData :: Problem writing data to CSV file",
+         "LoggingControl::ProcessDataMessage :: Problem writting measurement data to file"},
+        {"measurementstep.csv", MeasurementStepDataMessage().GetCSVHeader(), rounds + 2, 3,
+         "LoggingControl::WriteStepData :: Problem writing data to CSV file",
+         "LoggingControl::ProcessDataMessage :: Problem writting step data to file"},
+        {"status.csv", MeasurementStatusMessage().GetCSVHeader(), rounds + 2, 1,
+         "LoggingControl::WriteStatusData :: Problem writing data to CSV file",
+         "LoggingControl::ProcessDataMessage :: Problem writting status data to file"},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        const int lost = log.Count(file.messageLost);
+        EXPECT_GE(log.Count(file.rowFailed), 1);
+        EXPECT_EQ(lost, log.Count(file.rowFailed));
+        // Every line whole, with the header's fields; every row reported written is there, and no other.
+        const std::string text = DataFile(file.name);
+        ASSERT_EQ(0u, text.rfind(file.header, 0));
+        // The header's last column names the version; rows have no value for it.
+        const long commas = std::count(file.header.begin(), file.header.end(), ',') - 1;
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        {
+            lines.push_back(text.substr(start, end - start));
+        }
+        EXPECT_EQ(text.size(), text.rfind("\r\n") + 2) << "the last line is whole";
+        for (size_t n = 1; n < lines.size(); ++n)
+        {
+            EXPECT_EQ(0u, lines[n].rfind("UTC ", 0)) << lines[n];
+            EXPECT_EQ(commas, std::count(lines[n].begin(), lines[n].end(), ',')) << lines[n];
+            EXPECT_EQ(std::string::npos, lines[n].find('\n')) << lines[n];
+        }
+        EXPECT_EQ((file.messages - lost) * file.rowsPerMessage, static_cast<int>(lines.size()) - 1);
+    }
 }
 
 TEST_F(LoggingControlTest, ANewDateStartsANewFileWithItsHeader)

@@ -327,6 +327,55 @@ TEST_F(Cycle, WithoutAnEmitterTheStepsStillRunToAResult)
     EXPECT_TRUE(Exported().empty());
 }
 
+TEST_F(Cycle, ADeadDetectorGivesNoReadingsAndSaysSoOncePerStep)
+{
+    struct Case
+    {
+        const char* knobs;
+        const char* text;       // logged once for each step in steps, followed by the step's index
+        std::vector<int> steps;
+        bool readings;          // whether the steps still have readings (all 0)
+    };
+    const Case cases[] = {
+        {"spi_read_fault = short\n", "No detector reading in step ", {1, 6, 7, 16}, false},
+        {"spi_read_fault = error\n", "No detector reading in step ", {1, 6, 7, 16}, false},
+        // The dark step has the LED off: 0 there is no sign of a fault.
+        {"converter_stuck = yes\n", "detector readings of step ", {6, 7, 16}, true},
+    };
+    std::map<std::string, std::string> items = DefaultEngineItems();
+    items["LEDDutycycleAdjustStep"] = "60";  // a dark detector drives the LED to 100 % in two trials
+    ASSERT_TRUE(LoadConfiguration(items, ShortCycle()));
+    size_t results = 0;
+    size_t stepRecords = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.knobs);
+        WriteKnobs(c.knobs);
+        LogCapture log;
+        ASSERT_TRUE(m_control->StartMeasurement());
+        // The cycle and its result go on as they were.
+        ASSERT_TRUE(m_probe->WaitForResults(++results, seconds(60)));
+        m_control->StopMeasurement();
+        EXPECT_EQ(static_cast<int>(c.steps.size()), log.CountContaining("DetectorProcessing::ReportDeadDetector"));
+        for (int step : c.steps)
+        {
+            const std::string part = c.text + std::to_string(step) + " (";
+            EXPECT_EQ(1, log.CountContaining(part)) << part;
+        }
+        const std::vector<MeasurementProbe::StepRecord> steps = m_probe->Steps();
+        ASSERT_EQ(stepRecords + 4, steps.size());
+        for (size_t i = stepRecords; i < steps.size(); ++i)
+        {
+            EXPECT_EQ(c.readings, !steps[i].values.empty()) << steps[i].stepIndex;
+            for (double value : steps[i].values)
+            {
+                EXPECT_DOUBLE_EQ(0.0, value) << steps[i].stepIndex;
+            }
+        }
+        stepRecords = steps.size();
+    }
+}
+
 TEST_F(Cycle, StepsWithoutAnyDeviceSystemAreSafe)
 {
     // A controller whose systems were never built runs every kind of step without touching a device.

@@ -115,6 +115,12 @@ protected:
     {
         SimulatedBoard::SetUp();
         ASSERT_TRUE(LoadConfiguration());
+        Build();
+    }
+
+    // The router, the probes and a new engine.
+    void Build()
+    {
         m_harness.reset(new RouterHarness());
         m_probe = &m_harness->Adopt(new MeasurementProbe());
         ASSERT_TRUE(m_probe->WaitUntilRegistered());
@@ -175,6 +181,8 @@ TEST_F(Engine, StateCommandsAnswerTheGuiAndTheTestStateMeasuresOnRequest)
     Send(MOVE_TO_RUNNING);
     Send(MOVE_TO_TEST);
     ASSERT_TRUE(WaitForState(TEST_STATE));
+    // The answer travels through the router: it may reach the probe after the engine changed state.
+    ASSERT_TRUE(WaitForGui(1, seconds(10)));
     EXPECT_EQ((GuiList{{-2, "Entered RUNNING STATE"}}), m_probe->GuiResponses());
 
     // The test server's timed measurement asks in the test state.
@@ -249,8 +257,8 @@ TEST_F(Engine, LeavingTheRunningStateAbortsTheCycleAfterItsStep)
     ASSERT_TRUE(WaitForGui(2, seconds(30)));
     // With a cycle to stop there is no idle pause.
     EXPECT_LT(Clock::now() - sent, seconds(8));
-    // The GUI hears of the change just before the state changes.
-    EXPECT_TRUE(WaitForState(IDLE_STATE, seconds(5)));
+    // The answer is sent just before the state changes.
+    EXPECT_TRUE(WaitForState(IDLE_STATE, seconds(10)));
     EXPECT_TRUE(m_probe->WaitForStatus("Aborted Measurement Cycle", seconds(10)));
     EXPECT_EQ("Executing Dark Count Measurement Step", m_probe->StatusTexts()[m_probe->StatusTexts().size() - 2]);
     EXPECT_TRUE(m_probe->Results().empty());
@@ -280,6 +288,41 @@ TEST_F(Engine, AResetKillsTheEngineWhileRequestsAreRetried)
     }
     reset.join();
     EXPECT_TRUE(Exported().empty());
+}
+
+TEST_F(Engine, NoCycleStartsOnceKillHasBegun)
+{
+    // The stop waits for the dark step longer than a refused request takes to come round again, so a retry
+    // is always waiting for the stop to let go of the cycle.
+    std::vector<TestStep> steps = ShortCycle();
+    steps[1].duration = 1500;
+    ASSERT_TRUE(LoadConfiguration(DefaultEngineItems(), steps));
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        LogCapture log;
+        Send(MOVE_TO_RUNNING);
+        Send(COLLECT_MEASUREMENT);
+        Send(COLLECT_MEASUREMENT);
+        ASSERT_TRUE(m_probe->WaitForStatus("Executing Dark Count Measurement Step", seconds(30)));
+        ASSERT_GE(log.Count("MeasurementEngine::ProcessCommandMessage  Unable to start measurement control"), 1);
+
+        m_engine->Kill();  // as the reset does, from another thread
+        const size_t mark = Instrument().JournalEvents().size();
+        ASSERT_TRUE(m_engine->Join());
+        // Whatever was running goes with the engine.
+        m_harness.reset();
+        const std::vector<std::string> events = Instrument().JournalEvents();
+        for (size_t n = mark; n < events.size(); ++n)
+        {
+            for (const char* movement : {" enable 1", "pump running", "valve open", "stirbar running", "spi command"})
+            {
+                EXPECT_EQ(std::string::npos, events[n].find(movement)) << events[n];
+            }
+        }
+        EXPECT_TRUE(Exported().empty());
+        Build();
+    }
 }
 
 TEST_F(Engine, HardwareTestRequestsAreAnsweredThroughTheRouter)

@@ -120,7 +120,9 @@ TEST(DetectorProcessing, ReadingsWithoutADeviceAreOffsetZero)
 {
     // No SPI device: the raw reading is 0, as for a read that failed.
     EXPECT_EQ(0, DetectorProcessing::ReadADC(0, nullptr));
-    EXPECT_DOUBLE_EQ(-16777216.0, DetectorProcessing::ReadDetector(nullptr));
+    double value = 0.0;
+    EXPECT_TRUE(DetectorProcessing::ReadDetector(nullptr, value));
+    EXPECT_DOUBLE_EQ(-16777216.0, value);
 }
 
 TEST(DetectorProcessing, StatisticsOfAnObjectWithoutReadingsAreZero)

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MeasurementMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Messaging/MessagingControl.h"
+#include "Frameworks/Threading/Pause.h"
 #include "Platform/Platform.h"
 #include "Platform/Simulation/SimulatedPlatform.h"
 #include "System/Probes.h"
@@ -33,6 +35,11 @@ const std::vector<std::string> kProbeNames = {
     "RemoteIndicatorControl", "TestInterface", "MeasurementEngine",
 };
 
+void ShortPause(unsigned /*seconds*/)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 class SystemControlTest : public ::testing::Test
 {
 protected:
@@ -45,9 +52,13 @@ protected:
         MessageController::SetLogHook([this](const StdString& text, LogLevel, ControllerType controller) {
             m_journal.Add(GetControllerName(controller), text);
         });
+        // The reset's seconds, shortened; the test of the pauses themselves puts real time back.
+        Pause::SetWaitFunction(ShortPause);
     }
     ~SystemControlTest() override
     {
+        Pause::SetWaitFunction(nullptr);
+        Pause::Reset();
         MessageController::SetLogHook(nullptr);
         SystemControl::SetThreadFactory(nullptr);
         Platform::Install(nullptr);
@@ -133,6 +144,7 @@ double SecondsBetween(Clock::time_point from, Clock::time_point to)
 
 TEST_F(SystemControlTest, ResetKillsInOrderWithPausesJoinsEverythingAndANewSystemStarts)
 {
+    Pause::SetWaitFunction(nullptr);
     UseProbes();
     for (int round = 0; round < 2; ++round)
     {
@@ -285,6 +297,27 @@ TEST_F(SystemControlTest, ASecondResetWhileResettingDoesNothingMore)
     {
         EXPECT_EQ(1, m_journal.Count(name, "Killing Thread for - " + name)) << name;
     }
+}
+
+TEST_F(SystemControlTest, ATeardownDuringTheAutomaticStartStopsItsCommands)
+{
+    WriteConfiguration(ConfigurationText(SystemControlSection({{"AutoStartMeasurement", "true"},
+                                                               {"AutoStartDelay", "100"}}) +
+                                         LoggingSection({{"LoggingLevel", "ERROR_LOG_LEVEL"}})));
+    // The process is torn down while the start waits to prime.
+    Pause::SetWaitFunction([](unsigned asked) {
+        if (asked == 5)
+        {
+            Pause::EndPauses();
+        }
+    });
+    UseProbes();
+    std::unique_ptr<SystemControl> system = StartSystem();
+    ASSERT_TRUE(m_journal.WaitForCount("Sending Command - MOVE_TO_RUNNING", 1, seconds(30)));
+    Send(RESET_SYSTEM);
+    ASSERT_TRUE(system->Join());
+    EXPECT_EQ(0, m_journal.Count("SystemControl", "Sending Command - PRIME_SYSTEM"));
+    EXPECT_EQ(1, m_journal.Count("SystemControl", "Resetting the System from - SystemControl"));
 }
 
 TEST_F(SystemControlTest, ResultsAreAnsweredWithANewRequestOnlyWhileRunning)
