@@ -105,6 +105,8 @@ bool doADCMonitorThread(StepThreadData* data);
 
 // How long the pump turns for angle at speed, in ms, at most cap; 0 for speed 0 or an angle below 1.
 unsigned calculateMotorTurnTime(float angle, unsigned cap, unsigned speed);
+// The readings' sum, added in order in single precision, over their number; not for an empty set.
+float MeanOfReadings(const std::vector<float>& readings);
 // The angle forward from from to to, through the next full turn when to lies behind.
 float getForwardAngle(float from, float to);
 

@@ -189,12 +189,7 @@ void MeasurementCycle::StoreMean(const std::string& description, const std::vect
     {
         return;
     }
-    float sum = 0.0f;
-    for (float reading : readings)
-    {
-        sum += reading;
-    }
-    const float mean = sum / static_cast<float>(readings.size());
+    const float mean = MeanOfReadings(readings);
     if (description == kDarkState)
     {
         m_darkAverage = mean;
@@ -338,6 +333,16 @@ unsigned calculateMotorTurnTime(float angle, unsigned cap, unsigned speed)
         return cap;
     }
     return static_cast<unsigned>(ms);
+}
+
+float MeanOfReadings(const std::vector<float>& readings)
+{
+    float sum = 0.0f;
+    for (float reading : readings)
+    {
+        sum += reading;
+    }
+    return sum / static_cast<float>(readings.size());
 }
 
 float getForwardAngle(float from, float to)
