@@ -579,7 +579,21 @@ int InstrumentModel::PinLevel(int line)
     std::lock_guard<std::mutex> lock(m_lock);
     const Clock::time_point now = Clock::now();
     Sync(now);
-    return PinLevelLocked(line, now);
+    const int level = PinLevelLocked(line, now);
+    return line == kHomeSensor ? BouncedHomeLevel(level) : level;
+}
+
+// Each read of a bouncing sensor off the flag turns the next one over.
+int InstrumentModel::BouncedHomeLevel(int level)
+{
+    const Line& home = m_lines[kHomeSensor];
+    const double pastFlag = m_knobs.Number("home_angle", 180.0) + m_knobs.Number("home_width", 20.0);
+    if (level != 1 || home.output || !m_knobs.Flag("home_sensor_bounce", false) || m_pumpAngle < pastFlag)
+    {
+        return level;
+    }
+    m_bouncedHigh = !m_bouncedHigh;
+    return m_bouncedHigh ? 1 : 0;
 }
 
 uint64_t InstrumentModel::EdgeEvents(int line)
