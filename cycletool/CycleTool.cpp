@@ -1,5 +1,6 @@
 #include "cycletool/CycleTool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -49,20 +50,26 @@ void AppendResultRow(const MeasurementCycle& cycle, float absorbance, float chlo
     log.close();
 }
 
-// Runs the three setters in order and prints the line of the first that refuses; false then.
-bool SetCounts(AbsorbanceCalculator& calculator, const char* routine, const int (&refusals)[3], std::ostream& out)
+// Prints the calculator's result from the setters (or the line of the first setter that refuses, with
+// its number), then its result from Compute with the reference and dark counts swapped.
+template <typename Calculator>
+void CheckCalculator(const char* routine, const char* label, const int (&refusals)[3])
 {
+    Calculator calculator;
+    std::ostringstream out;
     const bool set[] = {calculator.SetDarkCount(20.0f), calculator.SetReferenceCount(3000000.0f),
                         calculator.SetSampleCount(2340000.0f)};
-    for (int n = 0; n < 3; ++n)
+    const bool* refused = std::find(set, set + 3, false);
+    if (refused == set + 3)
     {
-        if (!set[n])
-        {
-            out << "ERROR:  main: " << routine << ", " << refusals[n] << "\n";
-            return false;
-        }
+        out << label << " Value(1):  " << calculator.Calculate() << "\n";
     }
-    return true;
+    else
+    {
+        out << "ERROR:  main: " << routine << ", " << refusals[refused - set] << "\n";
+    }
+    out << label << " Value(2):  " << calculator.Compute(20.0f, 2890000.0f, 2110000.0f) << "\n";
+    ConsoleText(out.str());
 }
 
 std::vector<std::string>& BufferedLines()
@@ -204,26 +211,12 @@ void printStateTable()
 
 void testAbsorbance()
 {
-    AbsorbanceCalculator calculator;
-    std::ostringstream out;
-    if (SetCounts(calculator, "testAbsorbance", {773, 762, 751}, out))
-    {
-        out << "Absorbance Value(1):  " << calculator.Calculate() << "\n";
-    }
-    out << "Absorbance Value(2):  " << calculator.Compute(20.0f, 2890000.0f, 2110000.0f) << "\n";
-    ConsoleText(out.str());
+    CheckCalculator<AbsorbanceCalculator>("testAbsorbance", "Absorbance", {773, 762, 751});
 }
 
 void testChlorineConcentration()
 {
-    ChlorineCalculator calculator;
-    std::ostringstream out;
-    if (SetCounts(calculator, "testChlorineConcentration", {839, 828, 817}, out))
-    {
-        out << "Chlorine Value(1):  " << calculator.Calculate() << "\n";
-    }
-    out << "Chlorine Value(2):  " << calculator.Compute(20.0f, 2890000.0f, 2110000.0f) << "\n";
-    ConsoleText(out.str());
+    CheckCalculator<ChlorineCalculator>("testChlorineConcentration", "Chlorine", {839, 828, 817});
 }
 
 bool initRemoteIndicator(RemoteIndicator* indicator)

@@ -1,15 +1,10 @@
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "Platform/Platform.h"
+#include "Platform/ProgramStart.h"
 #include "cycletool/CycleTool.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/SoftwareVersion.h"
 #include "cycletool/StateTable.h"
-#if ANALYZER_SIMULATION
-#include "Platform/Simulation/SimulatedPlatform.h"
-#endif
 
 // 11764 full passes of the 17 states, ending after state 12 of the next. A test build runs fewer.
 #ifndef CYCLETOOL_RUN_STATES
@@ -48,29 +43,11 @@ void runCycles()
 
 int main(int argc, char* argv[])
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    int exitCode = 0;
+    if (!StartProgram(argc, argv, "cycletool", SoftwareVersion().GetVersion(), exitCode))
     {
-        std::printf("%s\n", SoftwareVersion().GetVersion().c_str());
-        return 0;
+        return exitCode;
     }
-    // Anything but no argument or a lone "&" ends the program at once.
-    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "&") != 0))
-    {
-        return 0;
-    }
-
-#if ANALYZER_SIMULATION
-    const char* root = std::getenv(SimulatedPlatform::RootVariable);
-    if (root == nullptr || *root == '\0')
-    {
-        std::fprintf(stderr, "cycletool: set %s to the simulated instrument's root folder\n",
-                     SimulatedPlatform::RootVariable);
-        return 2;
-    }
-    static SimulatedPlatform simulated(root);
-    Platform::Install(&simulated);
-#endif
-
     runCycles();
     return 0;
 }

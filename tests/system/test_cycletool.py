@@ -138,8 +138,11 @@ class CommandLine(unittest.TestCase):
                 self.assertIn("SIMULATION_ROOT", err)
 
 
-class CycleToolTestCase(unittest.TestCase):
+class CycleToolTestCase(harness.AnalyzerTestCase):
+    """A fresh board per test; every cycle tool started is stopped and its stderr checked."""
+
     def setUp(self):
+        cycletool_command()
         self.board = harness.Board()
         self.addCleanup(self.board.close)
 
@@ -152,11 +155,6 @@ class CycleToolTestCase(unittest.TestCase):
         self.addCleanup(self.assert_no_sanitizer_report, tool)
         self.addCleanup(tool.stop)
         return tool
-
-    def assert_no_sanitizer_report(self, tool):
-        for marker in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
-                       "runtime error:"):
-            self.assertNotIn(marker, tool.stderr_text())
 
     def day_file(self):
         folder = self.board.path("/mnt/sd-card")

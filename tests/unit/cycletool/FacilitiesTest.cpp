@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <set>
 
 #include "cycletool/CycleTool.h"
 #include "cycletool/RemoteIndicator.h"
 #include "cycletool/StateTable.h"
+#include "cycletool/TextLines.h"
 
 namespace
 {
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(CycleToolFacilities, StateTablePrintout)
 {
     testing::internal::CaptureStdout();

@@ -9,24 +9,15 @@
 #include "Drivers/InstrumentFixture.h"
 #include "Drivers/StepperDriverMotor.h"
 #include "cycletool/DataLog.h"
+#include "cycletool/TextLines.h"
+#include "support/CardSlot.h"
 
-// A fresh simulated instrument per test, with the SD card slot: a present card is its nodes under
-// <root>/dev and <root>/sys/block.
+// A fresh simulated instrument per test, with the SD card slot.
 class CycleToolFixture : public InstrumentFixture
 {
 protected:
-    void InsertCard()
-    {
-        TempRoot::WriteText(m_root / "/dev/mmcblk0", "");
-        TempRoot::WriteText(m_root / "/dev/mmcblk0p1", "");
-        std::filesystem::create_directories(m_root / "/sys/block/mmcblk0");
-    }
-    void PullCard()
-    {
-        std::filesystem::remove(m_root / "/dev/mmcblk0p1");
-        std::filesystem::remove(m_root / "/dev/mmcblk0");
-        std::filesystem::remove_all(m_root / "/sys/block/mmcblk0");
-    }
+    void InsertCard() { InsertSimulatedCard(m_root); }
+    void PullCard() { PullSimulatedCard(m_root); }
     // A pump wired as the cycle wires it.
     static std::unique_ptr<StepperDriverMotor> MakePump()
     {
@@ -55,31 +46,6 @@ protected:
             }
         }
         return names;
-    }
-
-    // The lines of text that start with prefix.
-    static std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : Lines(text))
-        {
-            if (line.compare(0, prefix.size(), prefix) == 0)
-            {
-                found.push_back(line);
-            }
-        }
-        return found;
-    }
-    static std::vector<std::string> Lines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line))
-        {
-            lines.push_back(line);
-        }
-        return lines;
     }
 };
 
