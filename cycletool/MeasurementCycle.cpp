@@ -45,19 +45,20 @@ const int kSettleReads = 10;
 // The sensor must settle within this, or the pump would turn on with its caller waiting.
 const int64_t kSettleBoundMs = 1000;
 
-// A phase's clock: started by a poll, read by the later ones.
+// A phase's clock: started by a poll, read by the later ones. Monotonic: a time set on the board
+// (at boot, by NTP) must not stretch or cut a phase.
 class PhaseClock
 {
 public:
     bool IsRunning() const { return m_running; }
     void Clear() { m_running = false; }
-    void Start() { m_running = clock_gettime(CLOCK_REALTIME, &m_start) == 0; }
+    void Start() { m_running = clock_gettime(CLOCK_MONOTONIC, &m_start) == 0; }
 
     // Milliseconds since Start; false when the clock cannot be read.
     bool Elapsed(int64_t& ms) const
     {
         struct timespec now;
-        if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
         {
             return false;
         }

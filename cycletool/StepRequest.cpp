@@ -283,8 +283,10 @@ bool doADCMonitorThread(StepThreadData* data)
     {
         return false;
     }
+    // The state's time on the monotonic clock (a time set meanwhile must not stretch the state); the
+    // rows carry the local time.
     struct timespec start = {0, 0};
-    clock_gettime(CLOCK_REALTIME, &start);
+    clock_gettime(CLOCK_MONOTONIC, &start);
     const float durationMs = static_cast<float>(data->m_durationMs);
     std::vector<std::string> rows;
     struct tm when{};
@@ -301,10 +303,10 @@ bool doADCMonitorThread(StepThreadData* data)
             return false;
         }
         data->m_readings->push_back(value);
-        struct timespec now = {0, 0};
-        clock_gettime(CLOCK_REALTIME, &now);
-        localtime_r(&now.tv_sec, &when);
+        when = LocalTimeNow();
         rows.push_back(DetectorRow(when, value, data->m_description));
+        struct timespec now = {0, 0};
+        clock_gettime(CLOCK_MONOTONIC, &now);
 
         const float elapsed = ElapsedMs(start, now);
         if (durationMs >= elapsed + kLastReadingMarginMs)
