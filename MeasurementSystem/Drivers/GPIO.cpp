@@ -64,7 +64,7 @@ GPIO::GPIO(int port, int pin) : m_pin(pin), m_port(port)
     m_valid = Export();
     if (m_valid)
     {
-        m_valid = Configure(0, 0);
+        m_valid = Configure(kInput, kNoEdge);
     }
 }
 
@@ -159,7 +159,7 @@ bool GPIO::SetDirection(int direction)
     {
         return false;
     }
-    if (SysfsFile::Write(GetPath() + "/direction", direction == 1 ? "out" : "in") != SysfsFile::Done)
+    if (SysfsFile::Write(GetPath() + "/direction", direction == kOutput ? "out" : "in") != SysfsFile::Done)
     {
         PrintDriverMessage(stderr, "unable to set the gpio mode");
         return false;
@@ -174,7 +174,7 @@ bool GPIO::SetEdge(int edge)
     {
         return false;
     }
-    const char* name = edge >= 0 && edge <= 3 ? kEdgeNames[edge] : kEdgeNames[0];
+    const char* name = edge >= kNoEdge && edge <= kBothEdges ? kEdgeNames[edge] : kEdgeNames[kNoEdge];
     if (SysfsFile::Write(GetPath() + "/edge", name) != SysfsFile::Done)
     {
         PrintDriverMessage(stderr, "unable to set the gpio trigger");
@@ -191,26 +191,26 @@ bool GPIO::Configure(int direction, int edge)
         return false;
     }
     // Plain inputs and outputs never interrupt.
-    return SetEdge(direction == 0 || direction == 1 ? 0 : edge);
+    return SetEdge(direction == kInput || direction == kOutput ? kNoEdge : edge);
 }
 
 int GPIO::GetValue()
 {
     if (!CheckLocked())
     {
-        return 3;
+        return kUnreadable;
     }
     StdString word;
     if (!SysfsFile::ReadWord(GetPath() + "/value", word))
     {
-        return 0;
+        return kLow;
     }
-    return word == "1" ? 1 : 0;
+    return word == "1" ? kHigh : kLow;
 }
 
 bool GPIO::SetValue(int value)
 {
-    if (m_direction != 1)
+    if (m_direction != kOutput)
     {
         return false;
     }
@@ -218,7 +218,7 @@ bool GPIO::SetValue(int value)
     {
         return false;
     }
-    if (SysfsFile::Write(GetPath() + "/value", value == 1 ? "1" : "0") != SysfsFile::Done)
+    if (SysfsFile::Write(GetPath() + "/value", value == kHigh ? "1" : "0") != SysfsFile::Done)
     {
         PrintDriverMessage(stderr, "unable to set the gpio value");
         return false;
@@ -228,19 +228,19 @@ bool GPIO::SetValue(int value)
 
 int GPIO::WaitForEdge(int timeoutMs)
 {
-    if (m_direction == 0 || m_direction == 1)
+    if (m_direction == kInput || m_direction == kOutput)
     {
         return GetValue();
     }
     if (!CheckLocked())
     {
-        return 3;
+        return kUnreadable;
     }
     Platform& platform = Platform::Get();
     const int fd = platform.Open(GetPath() + "/value", O_RDONLY);
     if (fd < 0)
     {
-        return 3;
+        return kUnreadable;
     }
     char level[2];
     // Reading the value clears an edge that is already pending.
@@ -252,17 +252,17 @@ int GPIO::WaitForEdge(int timeoutMs)
     const int polled = platform.Poll(&watch, 1, timeoutMs);
     if (polled <= 0)
     {
-        result = 2;
+        result = kTimedOut;
     }
     else if ((watch.revents & POLLPRI) != 0)
     {
         platform.Seek(fd, 0, SEEK_SET);
         const ssize_t n = platform.Read(fd, level, sizeof(level));
-        result = n <= 0 ? 3 : (level[0] == '0' ? 0 : 1);
+        result = n <= 0 ? kUnreadable : (level[0] == '0' ? kLow : kHigh);
     }
     else
     {
-        result = 3;
+        result = kUnreadable;
     }
     platform.Close(fd);
     return result;

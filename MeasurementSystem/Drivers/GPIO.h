@@ -9,6 +9,21 @@
 class GPIO
 {
 public:
+    // Directions, as SetDirection and Configure take them.
+    static constexpr int kInput = 0;
+    static constexpr int kOutput = 1;
+    static constexpr int kInterruptInput = 2;
+    // Edges that interrupt an input, as SetEdge and Configure take them.
+    static constexpr int kNoEdge = 0;
+    static constexpr int kRisingEdge = 1;
+    static constexpr int kFallingEdge = 2;
+    static constexpr int kBothEdges = 3;
+    // Levels, and what GetValue and WaitForEdge give when they have none.
+    static constexpr int kLow = 0;
+    static constexpr int kHigh = 1;
+    static constexpr int kTimedOut = 2;
+    static constexpr int kUnreadable = 3;
+
     GPIO(int port, int pin);
     // Only the test output uses this form; it configures the line as asked.
     GPIO(int port, int pin, int direction, int edge);
@@ -21,14 +36,13 @@ public:
     bool Export();
     bool Unexport();
 
-    // direction: 0 input, 1 output, 2 input with edge interrupt; edge: 0 none, 1 rising, 2 falling, 3 both.
     bool SetDirection(int direction);
     bool SetEdge(int edge);
     bool Configure(int direction, int edge);
 
-    // 1 high, 0 low, 3 not exported.
+    // kHigh, kLow, or kUnreadable when the line is not exported.
     int GetValue();
-    // 1 high, 0 low, 2 time-out, 3 error.
+    // kHigh, kLow, kTimedOut, or kUnreadable on an error.
     int WaitForEdge(int timeoutMs);
     bool SetValue(int value);
 

@@ -13,25 +13,25 @@ int Clamped(int timeoutMs)
 
 HomeSensor::HomeSensor() : GPIO(1, 18)
 {
-    Configure(2, 3);
+    Configure(kInterruptInput, kBothEdges);
 }
 
 bool HomeSensor::IsActive()
 {
-    return GetValue() == 1;
+    return GetValue() == kHigh;
 }
 
 bool HomeSensor::IsStopPosition()
 {
-    return GetValue() == 0;
+    return GetValue() == kLow;
 }
 
 bool HomeSensor::WaitActive(int timeoutMs)
 {
-    return WaitForEdge(Clamped(timeoutMs)) == 1;
+    return WaitForEdge(Clamped(timeoutMs)) == kHigh;
 }
 
 bool HomeSensor::WaitStopPosition(int timeoutMs)
 {
-    return WaitForEdge(Clamped(timeoutMs)) == 0;
+    return WaitForEdge(Clamped(timeoutMs)) == kLow;
 }

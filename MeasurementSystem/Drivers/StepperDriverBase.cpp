@@ -58,9 +58,10 @@ StepperDriverBase::StepperDriverBase(int pwmChannel)
 
 StepperDriverBase::~StepperDriverBase()
 {
-    delete m_pwm;
-    delete m_enableLine;
-    delete m_directionLine;
+    // The channel is given up only once its PWM and lines are released: the next driver takes them over.
+    m_pwm.reset();
+    m_enableLine.reset();
+    m_directionLine.reset();
     // A driver deleted while it runs must not leave its channel locked for the next one.
     UnlockChannel();
 }
@@ -71,9 +72,9 @@ void StepperDriverBase::Init(int enablePort, int enablePin, int directionPort, i
     {
         return;
     }
-    delete m_directionLine;
-    m_directionLine = new GPIO(directionPort, directionPin);
-    if (!m_directionLine->Configure(1, 0) || !m_directionLine->SetValue(InitialDirectionLevel()))
+    Renew(m_directionLine, directionPort, directionPin);
+    if (!m_directionLine->Configure(GPIO::kOutput, GPIO::kNoEdge) ||
+        !m_directionLine->SetValue(InitialDirectionLevel()))
     {
         PrintDriverMessage(stdout, "StepperDriverBase: Setting up direction GPIO pin failed\n");
         m_valid = false;
@@ -88,21 +89,19 @@ void StepperDriverBase::InitEnable(int port, int pin)
     {
         return;
     }
-    delete m_enableLine;
-    m_enableLine = new GPIO(port, pin);
-    if (!m_enableLine->Configure(1, 0) || !m_enableLine->SetValue(1))
+    Renew(m_enableLine, port, pin);
+    if (!m_enableLine->Configure(GPIO::kOutput, GPIO::kNoEdge) || !m_enableLine->SetValue(kDriverDisabled))
     {
         PrintDriverMessage(stdout, "StepperDriverBase: Setting up enable GPIO pin failed\n");
         m_valid = false;
         return;
     }
-    delete m_pwm;
-    m_pwm = new PWM(m_pwmChannel);
+    Renew(m_pwm, m_pwmChannel);
 }
 
 bool StepperDriverBase::ChipEnable()
 {
-    return m_enableLine != nullptr && m_enableLine->SetValue(0);
+    return m_enableLine != nullptr && m_enableLine->SetValue(kDriverEnabled);
 }
 
 bool StepperDriverBase::LockChannel()
@@ -167,7 +166,7 @@ bool StepperDriverBase::Stop()
     }
     bool result = true;
     const bool pwmOff = m_pwm != nullptr && m_pwm->Enable(false);
-    const bool chipOff = m_enableLine != nullptr && m_enableLine->SetValue(1);
+    const bool chipOff = m_enableLine != nullptr && m_enableLine->SetValue(kDriverDisabled);
     if (!pwmOff || !chipOff)
     {
         PrintDriverMessage(stdout, "Stepper Driver: PWM disable or chip disable failed\n");

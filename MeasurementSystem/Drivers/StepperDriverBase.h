@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "Drivers/GPIO.h"
 #include "Drivers/PWM.h"
@@ -34,11 +35,24 @@ public:
     uint8_t GetPwmChannel() const { return m_pwmChannel; }
 
 protected:
+    // The enable line is active low.
+    static constexpr int kDriverEnabled = GPIO::kLow;
+    static constexpr int kDriverDisabled = GPIO::kHigh;
+
+    // Gives the holder a new line or channel object in place of the one it has. The old one is released
+    // first: the kernel exports a line or a channel only once.
+    template <typename Device, typename... Arguments>
+    static void Renew(std::unique_ptr<Device>& holder, Arguments... arguments)
+    {
+        holder.reset();
+        holder = std::make_unique<Device>(arguments...);
+    }
+
     bool m_valid = true;
     uint8_t m_pwmChannel = 0;
-    PWM* m_pwm = nullptr;
-    GPIO* m_enableLine = nullptr;
-    GPIO* m_directionLine = nullptr;
+    std::unique_ptr<PWM> m_pwm;
+    std::unique_ptr<GPIO> m_enableLine;
+    std::unique_ptr<GPIO> m_directionLine;
 
 private:
     bool LockChannel();

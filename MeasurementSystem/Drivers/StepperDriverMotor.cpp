@@ -15,9 +15,9 @@ StepperDriverMotor::StepperDriverMotor(int pwmChannel) : StepperDriverBase(pwmCh
 
 StepperDriverMotor::~StepperDriverMotor()
 {
-    delete m_currentLimit0;
-    delete m_currentLimit1;
-    delete m_currentLimit2;
+    m_currentLimit0.reset();
+    m_currentLimit1.reset();
+    m_currentLimit2.reset();
     if (m_lockReady)
     {
         UnlockMotor();
@@ -28,13 +28,16 @@ StepperDriverMotor::~StepperDriverMotor()
 void StepperDriverMotor::InitCurrentLimitPins(int port0, int pin0, int port1, int pin1, int port2, int pin2,
                                               int level)
 {
-    delete m_currentLimit0;
-    delete m_currentLimit1;
-    delete m_currentLimit2;
-    m_currentLimit0 = new GPIO(port0, pin0);
-    m_currentLimit1 = new GPIO(port1, pin1);
-    m_currentLimit2 = new GPIO(port2, pin2);
-    if (!m_currentLimit0->Configure(1, 0) || !m_currentLimit1->Configure(1, 0) || !m_currentLimit2->Configure(1, 0))
+    // All three go before any is made again: the new pins may be the old ones in another order.
+    m_currentLimit0.reset();
+    m_currentLimit1.reset();
+    m_currentLimit2.reset();
+    Renew(m_currentLimit0, port0, pin0);
+    Renew(m_currentLimit1, port1, pin1);
+    Renew(m_currentLimit2, port2, pin2);
+    if (!m_currentLimit0->Configure(GPIO::kOutput, GPIO::kNoEdge) ||
+        !m_currentLimit1->Configure(GPIO::kOutput, GPIO::kNoEdge) ||
+        !m_currentLimit2->Configure(GPIO::kOutput, GPIO::kNoEdge))
     {
         PrintDriverMessage(stdout, "Setting current limit GPIO pin(s) to outputs failed\n");
         m_valid = false;
@@ -53,7 +56,7 @@ bool StepperDriverMotor::SetCurrentLimit(int level)
         return false;
     }
     const int bits = level >= 1 && level <= 7 ? level : 0;
-    GPIO* const lines[] = {m_currentLimit0, m_currentLimit1, m_currentLimit2};
+    GPIO* const lines[] = {m_currentLimit0.get(), m_currentLimit1.get(), m_currentLimit2.get()};
     for (int bit = 0; bit < 3; ++bit)
     {
         if (lines[bit] == nullptr || !lines[bit]->SetValue((bits >> bit) & 1))

@@ -31,9 +31,9 @@ private:
 
     sem_t m_motorLock;
     bool m_lockReady = false;
-    GPIO* m_currentLimit0 = nullptr;
-    GPIO* m_currentLimit1 = nullptr;
-    GPIO* m_currentLimit2 = nullptr;
+    std::unique_ptr<GPIO> m_currentLimit0;
+    std::unique_ptr<GPIO> m_currentLimit1;
+    std::unique_ptr<GPIO> m_currentLimit2;
     // Whether, and for which thread, this object holds its lock: Brake releases only what was taken,
     // and a thread that holds it does not wait for itself.
     std::atomic<bool> m_holdsMotor{false};

@@ -1,16 +1,15 @@
 #ifndef FRAMEWORKS_MESSAGING_ACKTIMEREXPIREDMESSAGE_H
 #define FRAMEWORKS_MESSAGING_ACKTIMEREXPIREDMESSAGE_H
 
+#include "Frameworks/Messaging/CloneableMessage.h"
 #include "Frameworks/Messaging/DataMessage.h"
 
 // The lamp acknowledgement timer's expiry, posted straight to SystemMonitor.
-class AckTimerExpiredMessage : public DataMessage
+class AckTimerExpiredMessage : public CloneableMessage<AckTimerExpiredMessage, DataMessage>
 {
 public:
     AckTimerExpiredMessage();
     ~AckTimerExpiredMessage() override = default;
-
-    MessageBase* Clone() const override;
 
     int GetValue() const { return m_value; }
     void SetValue(int value) { m_value = value; }
@@ -18,6 +17,10 @@ public:
     // Addresses the message from and to SystemMonitor and sends it, bypassing the router. False while
     // SystemMonitor cannot be resolved (no router, e.g. during a reset): the caller still owns it then.
     bool SendToSystemMonitor();
+
+protected:
+    AckTimerExpiredMessage(const AckTimerExpiredMessage&) = default;
+    friend CloneableMessage;
 
 private:
     int m_value = 0;

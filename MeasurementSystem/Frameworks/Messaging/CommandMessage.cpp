@@ -5,13 +5,6 @@ CommandMessage::CommandMessage()
     m_isCommand = true;
 }
 
-MessageBase* CommandMessage::Clone() const
-{
-    auto* copy = new CommandMessage;
-    copy->Copy(*this);
-    return copy;
-}
-
 void CommandMessage::Copy(const CommandMessage& other)
 {
     MessageBase::Copy(other);

@@ -19,6 +19,8 @@ public:
     void Copy(const DataMessage& other);
 
 protected:
+    DataMessage(const DataMessage&) = default;
+
     int m_direction = REQUEST_DIRECTION;
     int m_dataType = -1;
 };

@@ -7,14 +7,6 @@ MeasurementMessage::MeasurementMessage()
     m_dataType = MEASUREMENT_DATA_MESSAGE;
 }
 
-MessageBase* MeasurementMessage::Clone() const
-{
-    auto* copy = new MeasurementMessage;
-    copy->Copy(*this);
-    copy->m_results = m_results;
-    return copy;
-}
-
 StdString MeasurementMessage::GetCSVHeader() const
 {
     return CsvRow()

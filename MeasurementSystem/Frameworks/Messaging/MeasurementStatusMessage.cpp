@@ -7,14 +7,6 @@ MeasurementStatusMessage::MeasurementStatusMessage()
     m_dataType = MEASUREMENT_STATUS_MESSAGE;
 }
 
-MessageBase* MeasurementStatusMessage::Clone() const
-{
-    auto* copy = new MeasurementStatusMessage;
-    copy->Copy(*this);
-    copy->m_statusInfo = m_statusInfo;
-    return copy;
-}
-
 StdString MeasurementStatusMessage::GetCSVHeader() const
 {
     return CsvRow()

@@ -1,18 +1,17 @@
 #ifndef FRAMEWORKS_MESSAGING_MEASUREMENTSTATUSMESSAGE_H
 #define FRAMEWORKS_MESSAGING_MEASUREMENTSTATUSMESSAGE_H
 
+#include "Frameworks/Messaging/CloneableMessage.h"
 #include "Frameworks/Messaging/DataMessage.h"
 #include "Frameworks/Utilities/MeasurementStatusInfo.h"
 
 // One progress text of the measurement cycle, for the status file and the GUI
 // (MEASUREMENT_STATUS_MESSAGE).
-class MeasurementStatusMessage : public DataMessage
+class MeasurementStatusMessage : public CloneableMessage<MeasurementStatusMessage, DataMessage>
 {
 public:
     MeasurementStatusMessage();
     ~MeasurementStatusMessage() override = default;
-
-    MessageBase* Clone() const override;
 
     MeasurementStatusInfo GetMeasurementStatusInfo() const { return m_statusInfo; }
     void SetMeasurementStatusInfo(const MeasurementStatusInfo& info) { m_statusInfo = info; }
@@ -20,6 +19,10 @@ public:
     // The status file's header line and this message's row, each ended by "\r\n".
     StdString GetCSVHeader() const;
     StdString GetCSVRow() const;
+
+protected:
+    MeasurementStatusMessage(const MeasurementStatusMessage&) = default;
+    friend CloneableMessage;
 
 private:
     MeasurementStatusInfo m_statusInfo;

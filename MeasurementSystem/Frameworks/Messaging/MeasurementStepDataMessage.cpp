@@ -32,31 +32,23 @@ MeasurementStepDataMessage::MeasurementStepDataMessage()
     m_dataType = MEASUREMENT_STEP_DATA_MESSAGE;
 }
 
-MeasurementStepDataMessage::~MeasurementStepDataMessage()
+MeasurementStepDataMessage::MeasurementStepDataMessage(const MeasurementStepDataMessage& other)
+    : CloneableMessage(other)
 {
-    delete m_stepResults;
-}
-
-MessageBase* MeasurementStepDataMessage::Clone() const
-{
-    auto* copy = new MeasurementStepDataMessage;
-    copy->Copy(*this);
-    copy->SetStepResults(m_stepResults);
-    return copy;
+    SetStepResults(other.m_stepResults.get());
 }
 
 void MeasurementStepDataMessage::SetStepResults(const StepResults* results)
 {
     // Its own record: deleting first would leave nothing to copy.
-    if (results != nullptr && results == m_stepResults)
+    if (results != nullptr && results == m_stepResults.get())
     {
         return;
     }
-    delete m_stepResults;
-    m_stepResults = nullptr;
+    m_stepResults.reset();
     if (results != nullptr)
     {
-        m_stepResults = new StepResults;
+        m_stepResults = std::make_unique<StepResults>();
         m_stepResults->CopyFrom(*results);
     }
 }

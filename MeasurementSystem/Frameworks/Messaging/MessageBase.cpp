@@ -16,6 +16,16 @@ MessageBase::MessageBase()
     g_liveMessages.fetch_add(1, std::memory_order_relaxed);
 }
 
+MessageBase::MessageBase(const MessageBase& other)
+    : m_isCommand(other.m_isCommand),
+      m_destination(other.m_destination),
+      m_source(other.m_source),
+      m_sendCount(other.m_sendCount),
+      m_timeStamp(other.m_timeStamp)
+{
+    g_liveMessages.fetch_add(1, std::memory_order_relaxed);
+}
+
 MessageBase::~MessageBase()
 {
     g_liveMessages.fetch_sub(1, std::memory_order_relaxed);
@@ -89,6 +99,12 @@ void MessageBase::SetSourceById(int id)
     m_source = (router != nullptr) ? router->GetControllerByName(m_sourceName) : nullptr;
 }
 
+void MessageBase::AddressStraightTo(ControllerType controller)
+{
+    SetDestinationById(controller);
+    SetSourceById(controller);
+}
+
 void MessageBase::Copy(const MessageBase& other)
 {
     m_isCommand = other.m_isCommand;
@@ -104,8 +120,17 @@ bool MessageBase::Send()
     {
         return false;
     }
-    ++m_sendCount;
-    // From here on the message belongs to the destination and may already be gone when this returns.
-    m_destination->PostMessage(this);
+    return SendOrDelete(std::unique_ptr<MessageBase>(this));
+}
+
+bool MessageBase::SendOrDelete(std::unique_ptr<MessageBase> message)
+{
+    if (message == nullptr || message->m_source == nullptr || message->m_destination == nullptr)
+    {
+        return false;
+    }
+    ++message->m_sendCount;
+    ThreadControl* destination = message->m_destination;
+    destination->PostMessage(std::move(message));
     return true;
 }

@@ -1,6 +1,8 @@
 #ifndef FRAMEWORKS_MESSAGING_MESSAGEBASE_H
 #define FRAMEWORKS_MESSAGING_MESSAGEBASE_H
 
+#include <memory>
+
 #include "Frameworks/Utilities/StdString.h"
 #include "Frameworks/Utilities/SystemTypes.h"
 #include "Frameworks/Utilities/TimeInfo.h"
@@ -11,18 +13,17 @@ class ThreadControl;
 // A message between threads: who sends it and to whom it goes (as thread objects and names), how often
 // it was sent, and when it was made.
 //
-// Ownership: the sender makes a message with new. When Send returns true the destination owns it (it
-// deletes it after handling; a destination whose thread has ended deletes it at once). When Send
-// returns false nothing was handed over and the caller still owns the message.
+// Ownership: a message has one owner at a time. Inside the framework it travels as a
+// std::unique_ptr<MessageBase> (SendOrDelete, the queues, the router); Send is the raw-pointer form.
 class MessageBase
 {
 public:
     MessageBase();
-    MessageBase(const MessageBase&) = delete;
     MessageBase& operator=(const MessageBase&) = delete;
     virtual ~MessageBase();
 
-    // A new object of the same class with the same contents (Copy, then the payload).
+    // A new object of the same class with the same contents: the base fields as Copy gives them, and
+    // the payload. It is not a delivered copy, whatever this message is.
     virtual MessageBase* Clone() const = 0;
 
     // The process-wide router through which routed messages travel and by which names are resolved.
@@ -56,14 +57,31 @@ public:
     int GetSendCount() const { return m_sendCount; }
     TimeInfo GetTimeStamp() const { return m_timeStamp; }
 
+    // Source and destination := the controller, so that the message goes straight into its queue
+    // without the router, as timers and link receivers post. Unresolved while there is no router.
+    void AddressStraightTo(ControllerType controller);
+
+    // Whether the router made this copy to deliver it; the router does not route such a copy again.
+    // Set by the router on each copy it delivers.
+    bool IsDeliveredCopy() const { return m_deliveredCopy; }
+    void MarkDeliveredCopy() { m_deliveredCopy = true; }
+
     // Copies the kind, send count, time stamp and the two thread pointers; not the names.
     void Copy(const MessageBase& other);
 
-    // Hands the message to its destination's queue, in the caller's thread. False, with nothing
-    // changed, when the source or the destination is missing.
+    // Hands the message to its destination's queue, in the caller's thread, raising its send count.
+    // True: the destination owns it now (and deletes it after handling, or at once when its thread has
+    // ended); the message may already be gone when this returns. False, with nothing changed, when the
+    // source or the destination is missing: the caller still owns it.
     bool Send();
+    // Send for a message held by a unique_ptr: the message is gone either way (deleted when it could
+    // not be sent). True when it was handed over.
+    static bool SendOrDelete(std::unique_ptr<MessageBase> message);
 
 protected:
+    // Only Clone copies a message, whole: the names and the delivered mark stay behind, as with Copy.
+    MessageBase(const MessageBase& other);
+
     bool m_isCommand = true;
     ThreadControl* m_destination = nullptr;
     StdString m_destinationName;
@@ -71,6 +89,7 @@ protected:
     StdString m_sourceName;
     int m_sendCount = 0;
     TimeInfo m_timeStamp;
+    bool m_deliveredCopy = false;
 };
 
 #endif

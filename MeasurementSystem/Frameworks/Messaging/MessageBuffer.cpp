@@ -17,13 +17,13 @@ MessageBuffer::~MessageBuffer()
     sem_destroy(&m_messageCount);
 }
 
-void MessageBuffer::Post(MessageBase* message)
+void MessageBuffer::Post(std::unique_ptr<MessageBase> message)
 {
-    AddMessage(message);
+    AddMessage(std::move(message));
     sem_post(&m_messageCount);
 }
 
-MessageBase* MessageBuffer::GetMessage(int timeoutMs)
+std::unique_ptr<MessageBase> MessageBuffer::WaitForMessage(int timeoutMs)
 {
     m_lastError = 0;
     if (Wait(timeoutMs) != 0)
@@ -31,7 +31,7 @@ MessageBase* MessageBuffer::GetMessage(int timeoutMs)
         m_lastError = errno;
         return nullptr;
     }
-    return RemoveMessage();
+    return TakeMessage();
 }
 
 int MessageBuffer::Wait(int timeoutMs)

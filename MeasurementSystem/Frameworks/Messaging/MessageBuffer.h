@@ -16,10 +16,15 @@ public:
     ~MessageBuffer() override;
 
     // Queues the message and wakes the owner.
-    void Post(MessageBase* message);
+    void Post(std::unique_ptr<MessageBase> message);
     // Waits (timeout in ms, -1 for ever) and takes the front message. Null when the wait failed (the
     // error number is kept for GetLastError) and also when it succeeded on an empty list.
-    MessageBase* GetMessage(int timeoutMs);
+    std::unique_ptr<MessageBase> WaitForMessage(int timeoutMs);
+
+    // The raw-pointer forms of Post (which takes the message over) and WaitForMessage (whose message the
+    // caller owns).
+    void Post(MessageBase* message) { Post(std::unique_ptr<MessageBase>(message)); }
+    MessageBase* GetMessage(int timeoutMs) { return WaitForMessage(timeoutMs).release(); }
     // 0 on success; -1 with errno set on failure (ETIMEDOUT, EINTR).
     int Wait(int timeoutMs);
     int GetLastError() const { return m_lastError; }

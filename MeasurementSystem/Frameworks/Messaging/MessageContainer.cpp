@@ -1,29 +1,21 @@
 #include "Frameworks/Messaging/MessageContainer.h"
 
-#include "Frameworks/Messaging/MessageBase.h"
+MessageContainer::~MessageContainer() = default;
 
-MessageContainer::~MessageContainer()
-{
-    for (MessageBase* message : m_messages)
-    {
-        delete message;
-    }
-}
-
-void MessageContainer::AddMessage(MessageBase* message)
+void MessageContainer::AddMessage(std::unique_ptr<MessageBase> message)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_messages.push_back(message);
+    m_messages.push_back(std::move(message));
 }
 
-MessageBase* MessageContainer::RemoveMessage()
+std::unique_ptr<MessageBase> MessageContainer::TakeMessage()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_messages.empty())
     {
         return nullptr;
     }
-    MessageBase* message = m_messages.front();
+    std::unique_ptr<MessageBase> message = std::move(m_messages.front());
     m_messages.pop_front();
     return message;
 }

@@ -2,9 +2,10 @@
 #define FRAMEWORKS_MESSAGING_MESSAGECONTAINER_H
 
 #include <deque>
+#include <memory>
 #include <mutex>
 
-class MessageBase;
+#include "Frameworks/Messaging/MessageBase.h"
 
 // A locked first-in first-out list of messages. It owns what it holds: destroying it deletes every
 // message still listed.
@@ -16,12 +17,16 @@ public:
     MessageContainer& operator=(const MessageContainer&) = delete;
     virtual ~MessageContainer();
 
-    void AddMessage(MessageBase* message);
+    void AddMessage(std::unique_ptr<MessageBase> message);
     // The front message, or null when the list is empty.
-    MessageBase* RemoveMessage();
+    std::unique_ptr<MessageBase> TakeMessage();
+
+    // The raw-pointer forms: AddMessage takes the message over; the caller owns what RemoveMessage gives.
+    void AddMessage(MessageBase* message) { AddMessage(std::unique_ptr<MessageBase>(message)); }
+    MessageBase* RemoveMessage() { return TakeMessage().release(); }
 
 private:
-    std::deque<MessageBase*> m_messages;
+    std::deque<std::unique_ptr<MessageBase>> m_messages;
     std::mutex m_lock;
 };
 

@@ -22,18 +22,6 @@ std::shared_ptr<const MessageController::LogHook> CurrentHook()
     std::lock_guard<std::mutex> lock(g_hookLock);
     return g_hook;
 }
-
-ControllerType ControllerOfName(const StdString& name)
-{
-    for (int id = 0; id < kControllerCount; ++id)
-    {
-        if (ControllerNames[id] == name)
-        {
-            return static_cast<ControllerType>(id);
-        }
-    }
-    return Controller::Invalid;
-}
 }  // namespace
 
 LogLevel GetLoggingLevel()
@@ -61,7 +49,7 @@ void MessageController::ReportToLogHook(const StdString& text, LogLevel level, c
 {
     if (auto hook = CurrentHook())
     {
-        (*hook)(text, level, ControllerOfName(threadName));
+        (*hook)(text, level, GetControllerType(threadName));
     }
 }
 
@@ -80,19 +68,13 @@ void MessageController::LogMessage(const StdString& text, LogLevel level, Contro
     {
         (*hook)(text, level, controller);
     }
-    MessagingControl* router = MessageBase::GetMessagingControl();
-    if (router == nullptr)
+    if (MessageBase::GetMessagingControl() == nullptr)
     {
         return;
     }
-    auto* message = new LogInfoMessage;
+    auto message = std::make_unique<LogInfoMessage>();
     message->SetLogInfo(text, level);
-    message->SetDestination(router);
-    message->SetSourceById(controller);
-    if (!message->Send())
-    {
-        delete message;
-    }
+    SendMessage(std::move(message), controller);
 }
 
 void MessageController::LogToSystemLog(const StdString& text, LogLevel level, ControllerType controller)
@@ -110,9 +92,7 @@ void MessageController::LogToSystemLog(const StdString& text, LogLevel level, Co
     SystemLog::Write(SystemLog::Priority(level), TimeInfo().GetTimeString(9) + " :: " + text);
 }
 
-// Kept out of line: inlined into SendMeasurementStatus, GCC's speculative devirtualization of the delete
-// below reports a bogus out-of-bounds access at -O2 and above.
-__attribute__((noinline)) bool MessageController::SendMessage(MessageBase* message, ControllerType source)
+bool MessageController::SendMessage(std::unique_ptr<MessageBase> message, ControllerType source)
 {
     if (message == nullptr)
     {
@@ -121,25 +101,25 @@ __attribute__((noinline)) bool MessageController::SendMessage(MessageBase* messa
     }
     if (source == Controller::Invalid)
     {
-        delete message;
+        message.reset();
         LogMessage("Invalid Controller Type", ERROR_LOG_LEVEL, Controller::MessagingControl);
         return false;
     }
     message->SetDestination(MessageBase::GetMessagingControl());
     message->SetSourceById(source);
-    if (!message->Send())
-    {
-        delete message;
-        return false;
-    }
-    return true;
+    return MessageBase::SendOrDelete(std::move(message));
+}
+
+bool MessageController::SendMessage(MessageBase* message, ControllerType source)
+{
+    return SendMessage(std::unique_ptr<MessageBase>(message), source);
 }
 
 bool MessageController::SendMeasurementStatus(const StdString& text)
 {
     MeasurementStatusInfo info;
     info.SetText(text);
-    auto* message = new MeasurementStatusMessage;
+    auto message = std::make_unique<MeasurementStatusMessage>();
     message->SetMeasurementStatusInfo(info);
-    return SendMessage(message, Controller::MeasurementEngine);
+    return SendMessage(std::move(message), Controller::MeasurementEngine);
 }

@@ -2,6 +2,7 @@
 #define FRAMEWORKS_MESSAGING_MESSAGECONTROLLER_H
 
 #include <functional>
+#include <memory>
 
 #include "Frameworks/Utilities/StdString.h"
 #include "Frameworks/Utilities/SystemTypes.h"
@@ -26,6 +27,7 @@ public:
 
     // Sends a command or data message through the router in the name of the source. Takes the message
     // over in every case: one that is not sent is deleted. True when it was sent.
+    static bool SendMessage(std::unique_ptr<MessageBase> message, ControllerType source);
     static bool SendMessage(MessageBase* message, ControllerType source);
 
     // Sends a MeasurementStatusMessage with the text and the current time, as MeasurementEngine.

@@ -5,32 +5,16 @@
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/DataMessage.h"
 
-MessagingControl::MessagingControl()
+MessagingControl::MessagingControl() : ThreadControl(Controller::MessagingControl)
 {
-    SetName(ControllerNames[Controller::MessagingControl]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
-MessagingControl::~MessagingControl()
-{
-    for (MessageBase* message : m_earlyLogMessages)
-    {
-        delete message;
-    }
-}
+MessagingControl::~MessagingControl() = default;
 
 bool MessagingControl::Initialize()
 {
-    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
-    if (!ThreadControl::Initialize())
-    {
-        return false;
-    }
-    DoRegistration();
-    return true;
+    return InitializeAndRegister();
 }
 
 bool MessagingControl::RegisterForCommand(ThreadControl* thread, CommandType command)
@@ -92,21 +76,19 @@ void MessagingControl::Deliver(const MessageBase& message, const ThreadList& thr
 {
     for (ThreadControl* thread : threads)
     {
-        MessageBase* copy = message.Clone();
+        std::unique_ptr<MessageBase> copy(message.Clone());
+        copy->MarkDeliveredCopy();
         copy->SetDestination(thread);
-        if (!copy->Send())
-        {
-            delete copy;
-        }
+        MessageBase::SendOrDelete(std::move(copy));
     }
 }
 
 bool MessagingControl::ProcessCommandMessage(CommandMessage* message)
 {
-    if (message->GetSendCount() > 1)
+    if (message->IsDeliveredCopy())
     {
-        // The router's own copy of a command it routed: it follows the state commands like every
-        // controller and ignores the rest.
+        // The router's own copy of a command it routed (it is registered for every command): it follows
+        // the state commands like every controller and ignores the rest.
         if (FollowStateCommand(message->GetCommand()))
         {
             SetWaitTimeout(-1);
@@ -119,7 +101,7 @@ bool MessagingControl::ProcessCommandMessage(CommandMessage* message)
 
 bool MessagingControl::ProcessDataMessage(DataMessage* message)
 {
-    if (message->GetSendCount() > 1)
+    if (message->IsDeliveredCopy())
     {
         return true;
     }
@@ -128,22 +110,15 @@ bool MessagingControl::ProcessDataMessage(DataMessage* message)
     {
         if (threads.empty())
         {
-            m_earlyLogMessages.push_back(message->Clone());
+            m_earlyLogMessages.emplace_back(message->Clone());
             return true;
         }
-        for (MessageBase* held : m_earlyLogMessages)
+        for (const std::unique_ptr<MessageBase>& held : m_earlyLogMessages)
         {
             Deliver(*held, threads);
-            delete held;
         }
         m_earlyLogMessages.clear();
     }
     Deliver(*message, threads);
-    return true;
-}
-
-bool MessagingControl::ProcessTimeOut()
-{
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
     return true;
 }

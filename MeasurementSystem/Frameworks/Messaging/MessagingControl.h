@@ -2,18 +2,19 @@
 #define FRAMEWORKS_MESSAGING_MESSAGINGCONTROL_H
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "Frameworks/Messaging/MessageBase.h"
 #include "Frameworks/Threading/ThreadControl.h"
-
-class LogInfoMessage;
 
 // The router: a controller thread that every routed command and data message passes through. Threads
 // register for the commands and data-message types they want; each message received is cloned once for
-// every thread registered for its code or type, in registration order. Log messages that arrive before
-// any thread has registered for them are held and delivered ahead of the first one that arrives after.
-class MessagingControl : public ThreadControl
+// every thread registered for its code or type, in registration order, and each clone is marked as a
+// delivered copy. Log messages that arrive before any thread has registered for them are held and
+// delivered ahead of the first one that arrives after.
+class MessagingControl final : public ThreadControl
 {
 public:
     // Starts the thread.
@@ -33,7 +34,6 @@ public:
 
     bool ProcessCommandMessage(CommandMessage* message) override;
     bool ProcessDataMessage(DataMessage* message) override;
-    bool ProcessTimeOut() override;
 
 private:
     using ThreadList = std::vector<ThreadControl*>;
@@ -47,7 +47,7 @@ private:
     std::map<int, ThreadList> m_dataSubscribers;
     std::map<StdString, ThreadControl*> m_threadsByName;
     // Touched only by the router's own thread.
-    std::vector<MessageBase*> m_earlyLogMessages;
+    std::vector<std::unique_ptr<MessageBase>> m_earlyLogMessages;
     // Guards the three maps: registrations come from other threads while the router and every sender
     // read them. Never held while logging, sending or calling into another thread.
     std::mutex m_mapLock;

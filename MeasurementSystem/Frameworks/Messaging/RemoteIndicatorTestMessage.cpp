@@ -12,11 +12,3 @@ RemoteIndicatorTestMessage::RemoteIndicatorTestMessage()
     m_dataType = REMOTE_INDICATOR_TEST_MESSAGE;
 }
 
-MessageBase* RemoteIndicatorTestMessage::Clone() const
-{
-    auto* copy = new RemoteIndicatorTestMessage;
-    copy->Copy(*this);
-    copy->m_testItem = m_testItem;
-    copy->m_result = m_result;
-    return copy;
-}

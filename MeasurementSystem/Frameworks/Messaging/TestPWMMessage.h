@@ -3,17 +3,16 @@
 
 #include <cstdint>
 
+#include "Frameworks/Messaging/CloneableMessage.h"
 #include "Frameworks/Messaging/DataMessage.h"
 #include "Frameworks/Utilities/StdString.h"
 
 // A test server's PWM request (index = channel x 3 + function) and the engine's answer.
-class TestPWMMessage : public DataMessage
+class TestPWMMessage : public CloneableMessage<TestPWMMessage, DataMessage>
 {
 public:
     TestPWMMessage();
     ~TestPWMMessage() override = default;
-
-    MessageBase* Clone() const override;
 
     uint16_t GetPwmIndex() const { return m_pwmIndex; }
     void SetPwmIndex(uint16_t value) { m_pwmIndex = value; }
@@ -21,6 +20,10 @@ public:
     void SetReadOnly(bool value) { m_readOnly = value; }
     StdString GetValueText() const { return m_valueText; }
     void SetValueText(const StdString& value) { m_valueText = value; }
+
+protected:
+    TestPWMMessage(const TestPWMMessage&) = default;
+    friend CloneableMessage;
 
 private:
     uint16_t m_pwmIndex = 0;

@@ -1,17 +1,16 @@
 #ifndef FRAMEWORKS_MESSAGING_TIMERCOMPLETEMESSAGE_H
 #define FRAMEWORKS_MESSAGING_TIMERCOMPLETEMESSAGE_H
 
+#include "Frameworks/Messaging/CloneableMessage.h"
 #include "Frameworks/Messaging/DataMessage.h"
 #include "Frameworks/Utilities/TimeInfo.h"
 
 // The test interface timer's expiry, posted straight to TestInterface.
-class TimerCompleteMessage : public DataMessage
+class TimerCompleteMessage : public CloneableMessage<TimerCompleteMessage, DataMessage>
 {
 public:
     TimerCompleteMessage();
     ~TimerCompleteMessage() override = default;
-
-    MessageBase* Clone() const override;
 
     int GetTimeout() const { return m_timeout; }
     void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
@@ -24,6 +23,10 @@ public:
     // Addresses the message from and to TestInterface and sends it, bypassing the router. False while
     // TestInterface cannot be resolved (no router, e.g. during a reset): the caller still owns it then.
     bool SendToTestInterface();
+
+protected:
+    TimerCompleteMessage(const TimerCompleteMessage&) = default;
+    friend CloneableMessage;
 
 private:
     int m_timeout = 0;

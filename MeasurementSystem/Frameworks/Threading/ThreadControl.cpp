@@ -7,14 +7,21 @@
 #include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Messaging/MessagingControl.h"
 
-ThreadControl::~ThreadControl()
+ThreadControl::ThreadControl() = default;
+
+ThreadControl::ThreadControl(ControllerType controller)
 {
-    // A thread that never ran, or ran without Exit, may leave messages behind.
-    delete m_messageBuffer;
-    delete m_currentMessage;
-    for (LogInfoMessage* message : m_pendingLogMessages)
+    SetName(GetControllerName(controller));
+}
+
+// A thread that never ran, or ran without Exit, may leave messages behind; they go with their holders.
+ThreadControl::~ThreadControl() = default;
+
+void ThreadControl::StartThread()
+{
+    if (!CreateThread())
     {
-        delete message;
+        Detach();
     }
 }
 
@@ -29,8 +36,7 @@ void* ThreadControl::Run()
             if (GetState() == RESETTING_SYSTEM_STATE)
             {
                 goOn = false;
-                delete m_currentMessage;
-                m_currentMessage = nullptr;
+                m_currentMessage.reset();
             }
             else
             {
@@ -42,59 +48,56 @@ void* ThreadControl::Run()
         // later; the loop just waits again then.
         while (m_currentMessage != nullptr)
         {
-            if (IsKill(m_currentMessage))
+            if (IsKill(*m_currentMessage))
             {
                 // A kill from another thread is discarded: only the thread's own Kill ends it.
-                if (IsKillFromSelf(m_currentMessage))
+                if (IsKillFromSelf(*m_currentMessage))
                 {
                     goOn = false;
                 }
-                delete m_currentMessage;
-                m_currentMessage = nullptr;
+                m_currentMessage.reset();
                 break;
             }
             goOn = ProcessMessage();
-            delete m_currentMessage;
-            m_currentMessage = m_messageBuffer->RemoveMessage();
+            m_currentMessage = m_messageBuffer->TakeMessage();
         }
     }
     Exit();
     return nullptr;
 }
 
-bool ThreadControl::IsKill(const MessageBase* message)
+bool ThreadControl::IsKill(const MessageBase& message)
 {
-    return message->IsCommand() && static_cast<const CommandMessage*>(message)->GetCommand() == KILLING_SYSTEM;
+    return message.IsCommand() && static_cast<const CommandMessage&>(message).GetCommand() == KILLING_SYSTEM;
 }
 
-bool ThreadControl::IsKillFromSelf(const MessageBase* message) const
+bool ThreadControl::IsKillFromSelf(const MessageBase& message) const
 {
-    return message->GetSource() == this && message->GetDestination() == this;
+    return message.GetSource() == this && message.GetDestination() == this;
 }
 
 void ThreadControl::Kill()
 {
     Log("Killing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
     ChangeState(RESETTING_SYSTEM_STATE);
-    auto* kill = new CommandMessage;
+    auto kill = std::make_unique<CommandMessage>();
     kill->SetCommand(KILLING_SYSTEM);
     kill->SetDestination(this);
     kill->SetSource(this);
-    kill->Send();
+    MessageBase::SendOrDelete(std::move(kill));
 }
 
 int ThreadControl::Exit()
 {
     ChangeState(POST_EXITING_STATE);
-    MessageBuffer* buffer = nullptr;
+    std::unique_ptr<MessageBuffer> buffer;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        buffer = m_messageBuffer;
-        m_messageBuffer = nullptr;
+        buffer = std::move(m_messageBuffer);
         m_queueClosed = true;
     }
     // The messages go outside the lock: nothing in a destructor needs it.
-    delete buffer;
+    buffer.reset();
     return ThreadBase::Exit();
 }
 
@@ -105,9 +108,35 @@ bool ThreadControl::Initialize()
     std::lock_guard<std::mutex> lock(m_queueLock);
     if (m_messageBuffer == nullptr)
     {
-        m_messageBuffer = new MessageBuffer(GetName());
+        m_messageBuffer = std::make_unique<MessageBuffer>(GetName());
     }
     return initialized;
+}
+
+bool ThreadControl::InitializeAndRegister()
+{
+    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
+    return ThreadControl::Initialize() && DoRegistration();
+}
+
+bool ThreadControl::SubscribeDataMessages(std::initializer_list<Subscription> subscriptions, OnRefusal onRefusal)
+{
+    for (const Subscription& subscription : subscriptions)
+    {
+        if (SubscribeDataMessage(subscription.type))
+        {
+            continue;
+        }
+        if (subscription.failureText != nullptr)
+        {
+            MessageController::LogMessage(subscription.failureText, ERROR_LOG_LEVEL, GetControllerType(GetName()));
+        }
+        if (onRefusal == OnRefusal::Stop)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ThreadControl::ChangeState(SystemState state)
@@ -145,15 +174,31 @@ bool ThreadControl::ProcessMessage()
     }
     if (m_currentMessage->IsCommand())
     {
-        return ProcessCommandMessage(static_cast<CommandMessage*>(m_currentMessage));
+        return ProcessCommandMessage(static_cast<CommandMessage*>(m_currentMessage.get()));
     }
-    return ProcessDataMessage(static_cast<DataMessage*>(m_currentMessage));
+    return ProcessDataMessage(static_cast<DataMessage*>(m_currentMessage.get()));
+}
+
+bool ThreadControl::ProcessCommandMessage(CommandMessage* message)
+{
+    if (message == nullptr)
+    {
+        return false;
+    }
+    FollowStateCommand(message->GetCommand());
+    return true;
+}
+
+bool ThreadControl::ProcessTimeOut()
+{
+    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
+    return true;
 }
 
 bool ThreadControl::WaitForMessage()
 {
     // Only this thread replaces the buffer (in Exit), and Initialize created it, so no lock is needed.
-    m_currentMessage = m_messageBuffer->GetMessage(m_waitTimeout);
+    m_currentMessage = m_messageBuffer->WaitForMessage(m_waitTimeout);
     return m_currentMessage != nullptr || m_messageBuffer->GetLastError() == 0;
 }
 
@@ -169,13 +214,18 @@ bool ThreadControl::RegisterForDataMessage(ThreadControl* /*thread*/, DataMessag
 
 bool ThreadControl::PostMessage(MessageBase* message)
 {
+    return PostMessage(std::unique_ptr<MessageBase>(message));
+}
+
+bool ThreadControl::PostMessage(std::unique_ptr<MessageBase> message)
+{
     if (message == nullptr)
     {
         return false;
     }
     // Traced before the queue lock is taken: the trace is itself a post (to the router).
     const bool isLog =
-        !message->IsCommand() && static_cast<const DataMessage*>(message)->GetDataType() == LOGGING_DATA_MESSAGE;
+        !message->IsCommand() && static_cast<const DataMessage&>(*message).GetDataType() == LOGGING_DATA_MESSAGE;
     if (!isLog && DEBUG_LOG_LEVEL <= GetLoggingLevel())
     {
         const ThreadControl* source = message->GetSource();
@@ -183,13 +233,13 @@ bool ThreadControl::PostMessage(MessageBase* message)
             " : From - " + (source != nullptr ? source->GetName() : message->GetSourceName()) + " : To - " + GetName();
         if (message->IsCommand())
         {
-            Log("Command Message (" + GetCommandName(static_cast<const CommandMessage*>(message)->GetCommand()) +
+            Log("Command Message (" + GetCommandName(static_cast<const CommandMessage&>(*message).GetCommand()) +
                     ")" + route,
                 DEBUG_LOG_LEVEL);
         }
         else
         {
-            Log("Data Message (" + GetDataMessageTypeName(static_cast<const DataMessage*>(message)->GetDataType()) +
+            Log("Data Message (" + GetDataMessageTypeName(static_cast<const DataMessage&>(*message).GetDataType()) +
                     ")" + route,
                 DEBUG_LOG_LEVEL);
         }
@@ -200,13 +250,13 @@ bool ThreadControl::PostMessage(MessageBase* message)
         {
             if (m_messageBuffer == nullptr)
             {
-                m_messageBuffer = new MessageBuffer(GetName());
+                m_messageBuffer = std::make_unique<MessageBuffer>(GetName());
             }
-            m_messageBuffer->Post(message);
+            m_messageBuffer->Post(std::move(message));
             return true;
         }
     }
-    delete message;
+    // Deleted here, outside the lock.
     return false;
 }
 
@@ -240,21 +290,18 @@ void ThreadControl::Log(const StdString& text, int level)
     }
 }
 
-LogInfoMessage* ThreadControl::MakeLogMessage(const StdString& text, int level) const
+std::unique_ptr<LogInfoMessage> ThreadControl::MakeLogMessage(const StdString& text, int level) const
 {
-    auto* message = new LogInfoMessage;
+    auto message = std::make_unique<LogInfoMessage>();
     message->SetLogInfo(text, level);
     return message;
 }
 
-void ThreadControl::SendToRouter(MessageBase* message)
+bool ThreadControl::SendToRouter(std::unique_ptr<MessageBase> message)
 {
     message->SetDestination(MessageBase::GetMessagingControl());
     message->SetSource(this);
-    if (!message->Send())
-    {
-        delete message;
-    }
+    return MessageBase::SendOrDelete(std::move(message));
 }
 
 void ThreadControl::SendLogMessage(const StdString& text, int level)
@@ -264,22 +311,22 @@ void ThreadControl::SendLogMessage(const StdString& text, int level)
 
 void ThreadControl::AddPendingLogMessage(const StdString& text, int level)
 {
-    LogInfoMessage* message = MakeLogMessage(text, level);
+    std::unique_ptr<LogInfoMessage> message = MakeLogMessage(text, level);
     std::lock_guard<std::mutex> lock(m_pendingLock);
-    m_pendingLogMessages.push_back(message);
+    m_pendingLogMessages.push_back(std::move(message));
 }
 
 void ThreadControl::SendPendingLogMessages(const StdString& text, int level)
 {
-    std::vector<LogInfoMessage*> held;
+    std::vector<std::unique_ptr<LogInfoMessage>> held;
     {
         std::lock_guard<std::mutex> lock(m_pendingLock);
         held.swap(m_pendingLogMessages);
     }
     held.push_back(MakeLogMessage(text, level));
-    for (LogInfoMessage* message : held)
+    for (std::unique_ptr<LogInfoMessage>& message : held)
     {
-        SendToRouter(message);
+        SendToRouter(std::move(message));
     }
 }
 
@@ -290,16 +337,9 @@ bool ThreadControl::SendCommand(CommandType command)
     {
         return false;
     }
-    auto* message = new CommandMessage;
+    auto message = std::make_unique<CommandMessage>();
     message->SetCommand(command);
-    message->SetDestination(MessageBase::GetMessagingControl());
-    message->SetSource(this);
-    if (!message->Send())
-    {
-        delete message;
-        return false;
-    }
-    return true;
+    return SendToRouter(std::move(message));
 }
 
 void ThreadControl::SubscribeCommand(CommandType command)

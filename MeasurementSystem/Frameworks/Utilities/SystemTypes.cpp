@@ -81,3 +81,15 @@ const StdString& GetStateName(int state)
 {
     return Lookup(StateNames, state);
 }
+
+ControllerType GetControllerType(const StdString& name)
+{
+    for (int id = 0; id < kControllerCount; ++id)
+    {
+        if (ControllerNames[id] == name)
+        {
+            return static_cast<ControllerType>(id);
+        }
+    }
+    return Controller::Invalid;
+}

@@ -116,4 +116,7 @@ const StdString& GetCommandName(int command);
 const StdString& GetDataMessageTypeName(int type);
 const StdString& GetStateName(int state);
 
+// The controller of that name; Controller::Invalid for a name that is none of the controllers'.
+ControllerType GetControllerType(const StdString& name);
+
 #endif

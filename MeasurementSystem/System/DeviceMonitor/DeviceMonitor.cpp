@@ -1,32 +1,22 @@
 #include "System/DeviceMonitor/DeviceMonitor.h"
 
 #include "Frameworks/Messaging/CommandMessage.h"
-#include "Frameworks/Messaging/MessageController.h"
 
-DeviceMonitor::DeviceMonitor()
+DeviceMonitor::DeviceMonitor() : ThreadControl(Controller::DeviceMonitor)
 {
-    SetName(ControllerNames[Controller::DeviceMonitor]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 bool DeviceMonitor::Initialize()
 {
-    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
-    return ThreadControl::Initialize() && DoRegistration();
+    return InitializeAndRegister();
 }
 
 bool DeviceMonitor::DoRegistration()
 {
-    if (!SubscribeDataMessage(PERIODIC_HARDWARE_TEST_DATA_MESSAGE))
-    {
-        MessageController::LogMessage("DeviceMonitor::DoRegistration - PERIODIC_HARDWARE_TEST_DATA_MESSAGE failed!",
-                                      ERROR_LOG_LEVEL, Controller::DeviceMonitor);
-        return false;
-    }
-    return true;
+    return SubscribeDataMessages({{PERIODIC_HARDWARE_TEST_DATA_MESSAGE,
+                                   "DeviceMonitor::DoRegistration - PERIODIC_HARDWARE_TEST_DATA_MESSAGE failed!"}},
+                                 OnRefusal::Stop);
 }
 
 bool DeviceMonitor::ProcessCommandMessage(CommandMessage* message)

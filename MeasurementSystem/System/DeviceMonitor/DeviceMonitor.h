@@ -5,19 +5,19 @@
 
 // Keeps the operating counters and runs the hardware self-tests. It waits for ever until the system
 // first runs; from then on it wakes every second to keep the run hours.
-class DeviceMonitor : public ThreadControl
+class DeviceMonitor final : public ThreadControl
 {
 public:
     static constexpr int kRunningWaitTimeout = 1000;
 
     // Starts the thread.
     DeviceMonitor();
-    ~DeviceMonitor() override = default;
 
     bool Initialize() override;
     bool DoRegistration() override;
     bool ProcessCommandMessage(CommandMessage* message) override;
     bool ProcessDataMessage(DataMessage* message) override;
+    // Keeps the run hours, without a log entry.
     bool ProcessTimeOut() override;
 };
 

@@ -16,13 +16,9 @@
 
 const StdString DataLogFormatNames[kDataLogFormatCount] = {"CSV", "XML", "BINARY", "TEXT"};
 
-LoggingControl::LoggingControl()
+LoggingControl::LoggingControl() : ThreadControl(Controller::LoggingControl)
 {
-    SetName(ControllerNames[Controller::LoggingControl]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 LoggingControl::~LoggingControl() = default;
@@ -153,16 +149,6 @@ bool LoggingControl::ReadLoggingConfiguration()
     return reader.IsComplete();
 }
 
-bool LoggingControl::ProcessCommandMessage(CommandMessage* message)
-{
-    if (message == nullptr)
-    {
-        return false;
-    }
-    FollowStateCommand(message->GetCommand());
-    return true;
-}
-
 bool LoggingControl::ProcessDataMessage(DataMessage* message)
 {
     if (message == nullptr)
@@ -221,12 +207,6 @@ bool LoggingControl::ProcessDataMessage(DataMessage* message)
         // The error reports and anything else are taken and dropped.
         break;
     }
-    return true;
-}
-
-bool LoggingControl::ProcessTimeOut()
-{
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
     return true;
 }
 

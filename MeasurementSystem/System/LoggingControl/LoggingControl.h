@@ -23,7 +23,7 @@ extern const StdString DataLogFormatNames[kDataLogFormatCount];
 
 // The controller thread that owns the system log and the data files: every routed log text goes to
 // syslog, and every measurement result, step and status row to its daily CSV file on the SD card.
-class LoggingControl : public ThreadControl
+class LoggingControl final : public ThreadControl
 {
 public:
     // Starts the thread.
@@ -34,9 +34,7 @@ public:
     bool Initialize() override;
     int Exit() override;
     bool DoRegistration() override;
-    bool ProcessCommandMessage(CommandMessage* message) override;
     bool ProcessDataMessage(DataMessage* message) override;
-    bool ProcessTimeOut() override;
 
     bool ReadLoggingConfiguration();
 

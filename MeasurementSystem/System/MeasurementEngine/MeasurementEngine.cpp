@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <new>
 
 #include "Drivers/ADC24BitDriver.h"
@@ -45,13 +46,9 @@ void LogError(const char* text)
 }
 }  // namespace
 
-MeasurementEngine::MeasurementEngine()
+MeasurementEngine::MeasurementEngine() : ThreadControl(Controller::MeasurementEngine)
 {
-    SetName(ControllerNames[Controller::MeasurementEngine]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 void MeasurementEngine::Kill()
@@ -69,13 +66,7 @@ int MeasurementEngine::Exit()
 
 bool MeasurementEngine::Initialize()
 {
-    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
-    if (!ThreadControl::Initialize())
-    {
-        return false;
-    }
-    DoRegistration();
-    return true;
+    return InitializeAndRegister();
 }
 
 bool MeasurementEngine::DoRegistration()
@@ -179,17 +170,14 @@ void MeasurementEngine::CollectMeasurement(CommandMessage* message)
     {
         return;
     }
-    MessageBase* retry = message->Clone();
+    std::unique_ptr<MessageBase> retry(message->Clone());
     if (retry == nullptr)
     {
         return;
     }
     retry->SetDestination(this);
     retry->SetSource(this);
-    if (!retry->Send())
-    {
-        delete retry;
-    }
+    MessageBase::SendOrDelete(std::move(retry));
 }
 
 bool MeasurementEngine::ProcessDataMessage(DataMessage* message)
@@ -228,12 +216,6 @@ bool MeasurementEngine::ProcessDataMessage(DataMessage* message)
     default:
         break;
     }
-    return true;
-}
-
-bool MeasurementEngine::ProcessTimeOut()
-{
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
     return true;
 }
 

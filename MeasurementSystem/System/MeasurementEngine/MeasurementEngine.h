@@ -11,7 +11,7 @@ class TestPWMMessage;
 
 // Primes the fluidics and runs the measurement cycles while the system runs; answers the test server's
 // hardware requests. Waits for messages for ever.
-class MeasurementEngine : public ThreadControl
+class MeasurementEngine final : public ThreadControl
 {
 public:
     // Starts the thread.
@@ -26,7 +26,6 @@ public:
     bool DoRegistration() override;
     bool ProcessCommandMessage(CommandMessage* message) override;
     bool ProcessDataMessage(DataMessage* message) override;
-    bool ProcessTimeOut() override;
 
     // The hardware-test handlers: each answers its request with a response of the same type.
     bool PAVOAnalogInput(AdcStatusMessage* request);

@@ -46,9 +46,9 @@ void LogError(const char* text)
 
 // Creates and configures a pump motor as the cycle and the homing need it. The set-up's own results do
 // not stop it: a motor that failed to set up refuses its moves later.
-StepperDriverMotor* CreateReagentMotor()
+std::unique_ptr<StepperDriverMotor> CreateReagentMotor()
 {
-    StepperDriverMotor* motor = new (std::nothrow) StepperDriverMotor(kReagentPwmChannel);
+    std::unique_ptr<StepperDriverMotor> motor(new (std::nothrow) StepperDriverMotor(kReagentPwmChannel));
     if (motor != nullptr)
     {
         motor->Init(kPortA, kReagentEnablePin, kPortA, kReagentDirectionPin);
@@ -58,23 +58,41 @@ StepperDriverMotor* CreateReagentMotor()
     return motor;
 }
 
-// A device thread still recorded is joined before its object goes: its driver goes with it.
-template <typename Thread>
-void DeleteThreadObject(Thread*& thread)
+// Completes a device system with the driver built for it (null when that failed): creates the device
+// thread object on the driver. On a failure it logs the text and keeps nothing.
+template <typename Driver, typename Thread>
+bool BuildSystem(std::unique_ptr<Driver> built, std::unique_ptr<Driver>& driver, std::unique_ptr<Thread>& thread,
+                 const char* driverFailure, const char* threadFailure)
+{
+    if (built == nullptr)
+    {
+        LogError(driverFailure);
+        return false;
+    }
+    std::unique_ptr<Thread> made(new (std::nothrow) Thread());
+    if (made == nullptr)
+    {
+        built.reset();
+        LogError(threadFailure);
+        return false;
+    }
+    made->SetDevice(built.get());
+    driver = std::move(built);
+    thread = std::move(made);
+    return true;
+}
+
+// A device thread still recorded is joined before its object goes, and the driver only after it: the
+// thread drives the driver to its end.
+template <typename Driver, typename Thread>
+void DestroySystem(std::unique_ptr<Driver>& driver, std::unique_ptr<Thread>& thread)
 {
     if (thread != nullptr)
     {
         thread->Join();
-        delete thread;
-        thread = nullptr;
+        thread.reset();
     }
-}
-
-template <typename Driver>
-void DeleteDriver(Driver*& driver)
-{
-    delete driver;
-    driver = nullptr;
+    driver.reset();
 }
 
 StdString DutyCycleText(const char* prefix, double duty, int adjustTime)
@@ -88,6 +106,8 @@ StdString DutyCycleText(const char* prefix, double duty, int adjustTime)
 }
 }  // namespace
 
+MeasurementStepController::MeasurementStepController() = default;
+
 MeasurementStepController::~MeasurementStepController()
 {
     DestroyAllSystems();
@@ -96,21 +116,10 @@ MeasurementStepController::~MeasurementStepController()
 bool MeasurementStepController::InitializeDetectorSystem()
 {
     DestroyDetectorSystem();
-    m_detectorSpi = new (std::nothrow) SPI();
-    if (m_detectorSpi == nullptr)
-    {
-        LogError("MeasurementStepController::InitializeDetectorSystem  Unable to create detector System");
-        return false;
-    }
-    m_detector = new (std::nothrow) DetectorProcessing();
-    if (m_detector == nullptr)
-    {
-        DeleteDriver(m_detectorSpi);
-        LogError("MeasurementStepController::InitializeDetectorSystem  Unable to create detector Threading System");
-        return false;
-    }
-    m_detector->SetDevice(m_detectorSpi);
-    return true;
+    return BuildSystem(std::unique_ptr<SPI>(new (std::nothrow) SPI()), m_detectorSpi, m_detector,
+                       "MeasurementStepController::InitializeDetectorSystem  Unable to create detector System",
+                       "MeasurementStepController::InitializeDetectorSystem  Unable to create detector Threading "
+                       "System");
 }
 
 bool MeasurementStepController::InitializeEmitterSystem()
@@ -123,93 +132,57 @@ bool MeasurementStepController::InitializeEmitterSystem()
     }
     // A channel beyond the 8-bit range is one the chip does not have, not a wrapped-around small one.
     const uint8_t channel = static_cast<uint8_t>(m_emitterChannel > 255 ? 255 : m_emitterChannel);
-    m_emitterPwm = new (std::nothrow)
-        PWM(channel, static_cast<float>(m_emitterFrequency), static_cast<float>(m_dutyCycle));
-    if (m_emitterPwm == nullptr)
-    {
-        LogError("MeasurementStepController::InitializeEmitterSystem  Unable to create LED emitter System");
-        return false;
-    }
-    m_emitter = new (std::nothrow) EmitterProcessing();
-    if (m_emitter == nullptr)
-    {
-        DeleteDriver(m_emitterPwm);
-        LogError("MeasurementStepController::InitializeEmitterSystem  Unable to create LED emitter Threading System");
-        return false;
-    }
-    m_emitter->SetDevice(m_emitterPwm);
-    return true;
+    std::unique_ptr<PWM> pwm(new (std::nothrow)
+                                 PWM(channel, static_cast<float>(m_emitterFrequency), static_cast<float>(m_dutyCycle)));
+    return BuildSystem(std::move(pwm), m_emitterPwm, m_emitter,
+                       "MeasurementStepController::InitializeEmitterSystem  Unable to create LED emitter System",
+                       "MeasurementStepController::InitializeEmitterSystem  Unable to create LED emitter Threading "
+                       "System");
 }
 
 bool MeasurementStepController::InitializeReAgentDeliverySystem()
 {
     DestroyReAgentDeliverySystem();
-    m_reagentMotor = CreateReagentMotor();
-    if (m_reagentMotor == nullptr)
-    {
-        LogError("MeasurementStepController::InitializeReAgentDeliverySystem  Unable to create fluid delivery motor");
-        return false;
-    }
-    m_reagentDelivery = new (std::nothrow) ReAgentDeliveryProcessing();
-    if (m_reagentDelivery == nullptr)
-    {
-        DeleteDriver(m_reagentMotor);
-        LogError("MeasurementStepController::InitializeReAgentDeliverySystem  Unable to create fluid delivery "
-                 "Threading System");
-        return false;
-    }
-    m_reagentDelivery->SetDevice(m_reagentMotor);
-    return true;
+    return BuildSystem(CreateReagentMotor(), m_reagentMotor, m_reagentDelivery,
+                       "MeasurementStepController::InitializeReAgentDeliverySystem  Unable to create fluid delivery "
+                       "motor",
+                       "MeasurementStepController::InitializeReAgentDeliverySystem  Unable to create fluid delivery "
+                       "Threading System");
 }
 
 bool MeasurementStepController::InitializeSampleDeliverySystem()
 {
     DestroySampleDeliverySystem();
-    m_sampleValve = new (std::nothrow) ValvePWM(kValvePwmChannel, kValveFrequency);
-    if (m_sampleValve == nullptr)
+    std::unique_ptr<ValvePWM> valve(new (std::nothrow) ValvePWM(kValvePwmChannel, kValveFrequency));
+    if (valve != nullptr)
     {
-        LogError("MeasurementStepController::InitializeSampleDeliverySystem  Unable to create sample delivery motor");
-        return false;
+        if (!valve->Init())
+        {
+            valve.reset();
+            LogError("MeasurementStepController::InitializeSampleDeliverySystem  Unable to initialize sample "
+                     "delivery motor");
+            return false;
+        }
+        valve->SetHold(m_sampleSwitchDelay, static_cast<float>(m_sampleSwitchDutyCycle));
     }
-    if (!m_sampleValve->Init())
-    {
-        DeleteDriver(m_sampleValve);
-        LogError("MeasurementStepController::InitializeSampleDeliverySystem  Unable to initialize sample delivery "
-                 "motor");
-        return false;
-    }
-    m_sampleValve->SetHold(m_sampleSwitchDelay, static_cast<float>(m_sampleSwitchDutyCycle));
-    m_sampleDelivery = new (std::nothrow) SampleDeliveryProcessing();
-    if (m_sampleDelivery == nullptr)
-    {
-        DeleteDriver(m_sampleValve);
-        LogError("MeasurementStepController::InitializeSampleDeliverySystem  Unable to create sample delivery "
-                 "Threading System");
-        return false;
-    }
-    m_sampleDelivery->SetDevice(m_sampleValve);
-    return true;
+    return BuildSystem(std::move(valve), m_sampleValve, m_sampleDelivery,
+                       "MeasurementStepController::InitializeSampleDeliverySystem  Unable to create sample delivery "
+                       "motor",
+                       "MeasurementStepController::InitializeSampleDeliverySystem  Unable to create sample delivery "
+                       "Threading System");
 }
 
 bool MeasurementStepController::InitializeStirBarSystem()
 {
     DestroyStirBarSystem();
-    m_stirBarMotor = new (std::nothrow) StepperDriverBase(kStirBarPwmChannel);
-    if (m_stirBarMotor == nullptr)
+    std::unique_ptr<StepperDriverBase> motor(new (std::nothrow) StepperDriverBase(kStirBarPwmChannel));
+    if (motor != nullptr)
     {
-        LogError("MeasurementStepController::InitializeStirBarSystem  Unable to create stirbar motor");
-        return false;
+        motor->InitEnable(kPortB, kStirBarEnablePin);
     }
-    m_stirBarMotor->InitEnable(kPortB, kStirBarEnablePin);
-    m_stirBar = new (std::nothrow) StirBarProcessing();
-    if (m_stirBar == nullptr)
-    {
-        DeleteDriver(m_stirBarMotor);
-        LogError("MeasurementStepController::InitializeStirBarSystem  Unable to create stirbar Threading System");
-        return false;
-    }
-    m_stirBar->SetDevice(m_stirBarMotor);
-    return true;
+    return BuildSystem(std::move(motor), m_stirBarMotor, m_stirBar,
+                       "MeasurementStepController::InitializeStirBarSystem  Unable to create stirbar motor",
+                       "MeasurementStepController::InitializeStirBarSystem  Unable to create stirbar Threading System");
 }
 
 bool MeasurementStepController::InitializeAllSystems()
@@ -220,32 +193,27 @@ bool MeasurementStepController::InitializeAllSystems()
 
 void MeasurementStepController::DestroyDetectorSystem()
 {
-    DeleteThreadObject(m_detector);
-    DeleteDriver(m_detectorSpi);
+    DestroySystem(m_detectorSpi, m_detector);
 }
 
 void MeasurementStepController::DestroyEmitterSystem()
 {
-    DeleteThreadObject(m_emitter);
-    DeleteDriver(m_emitterPwm);
+    DestroySystem(m_emitterPwm, m_emitter);
 }
 
 void MeasurementStepController::DestroyReAgentDeliverySystem()
 {
-    DeleteThreadObject(m_reagentDelivery);
-    DeleteDriver(m_reagentMotor);
+    DestroySystem(m_reagentMotor, m_reagentDelivery);
 }
 
 void MeasurementStepController::DestroySampleDeliverySystem()
 {
-    DeleteThreadObject(m_sampleDelivery);
-    DeleteDriver(m_sampleValve);
+    DestroySystem(m_sampleValve, m_sampleDelivery);
 }
 
 void MeasurementStepController::DestroyStirBarSystem()
 {
-    DeleteThreadObject(m_stirBar);
-    DeleteDriver(m_stirBarMotor);
+    DestroySystem(m_stirBarMotor, m_stirBar);
 }
 
 void MeasurementStepController::DestroyAllSystems()
@@ -298,11 +266,11 @@ void MeasurementStepController::RunLEDAdjustment(MeasurementStep* step)
     {
         m_emitter->SetStep(step);
     }
-    MeasurementLEDController* adjustment = new (std::nothrow) MeasurementLEDController();
+    std::unique_ptr<MeasurementLEDController> adjustment(new (std::nothrow) MeasurementLEDController());
     if (adjustment != nullptr)
     {
-        adjustment->SetDetector(m_detector);
-        adjustment->SetEmitter(m_emitter);
+        adjustment->SetDetector(m_detector.get());
+        adjustment->SetEmitter(m_emitter.get());
         adjustment->SetDarkMean(m_darkMean);
         adjustment->SetDutyCycle(m_dutyCycle);
         adjustment->SetTargetLevel(m_detectorOutputLevel);
@@ -320,7 +288,6 @@ void MeasurementStepController::RunLEDAdjustment(MeasurementStep* step)
         {
             m_ledAdjustTime = 0;
         }
-        delete adjustment;
     }
     MessageController::SendMeasurementStatus(
         DutyCycleText("LED Adjustment Results: LED DutyCycle = ", m_dutyCycle, m_ledAdjustTime));
@@ -386,18 +353,16 @@ void MeasurementStepController::UpdateStatistics(MeasurementStep* step)
 
 void MeasurementStepController::SendStepResults(MeasurementStep* step)
 {
-    StepResults* results = new (std::nothrow) StepResults();
-    MeasurementStepDataMessage* message = new (std::nothrow) MeasurementStepDataMessage();
-    if (results != nullptr && message != nullptr)
+    auto* message = new (std::nothrow) MeasurementStepDataMessage();
+    if (message == nullptr)
     {
-        results->SetStep(*step);
-        results->SetReadings(GetDetectorReadings());
-        message->SetStepResults(results);
-        MessageController::SendMessage(message, Controller::MeasurementEngine);
-        message = nullptr;
+        return;
     }
-    delete message;
-    delete results;
+    StepResults results;
+    results.SetStep(*step);
+    results.SetReadings(GetDetectorReadings());
+    message->SetStepResults(&results);
+    MessageController::SendMessage(message, Controller::MeasurementEngine);
 }
 
 std::vector<DetectorInformation> MeasurementStepController::GetDetectorReadings() const
@@ -434,13 +399,13 @@ bool MeasurementStepController::FindHomePosition()
     if (m_reagentMotor == nullptr)
     {
         m_reagentMotor = CreateReagentMotor();
-        m_reagentDelivery = new (std::nothrow) ReAgentDeliveryProcessing();
+        m_reagentDelivery.reset(new (std::nothrow) ReAgentDeliveryProcessing());
         madeHere = true;
     }
     bool result = false;
     if (m_reagentMotor != nullptr && m_reagentDelivery != nullptr)
     {
-        m_reagentDelivery->SetDevice(m_reagentMotor);
+        m_reagentDelivery->SetDevice(m_reagentMotor.get());
         result = m_reagentDelivery->FindHomePosition(m_findHomeSpeed);
     }
     if (madeHere)

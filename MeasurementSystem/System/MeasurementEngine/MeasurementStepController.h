@@ -1,6 +1,7 @@
 #ifndef SYSTEM_MEASUREMENTENGINE_MEASUREMENTSTEPCONTROLLER_H
 #define SYSTEM_MEASUREMENTENGINE_MEASUREMENTSTEPCONTROLLER_H
 
+#include <memory>
 #include <vector>
 
 #include "Frameworks/Utilities/DetectorInformation.h"
@@ -18,13 +19,14 @@ class StirBarProcessing;
 class ValvePWM;
 
 // Carries out the steps of a measurement cycle. Owns the cycle's drivers and device-thread objects from
-// InitializeAllSystems to DestroyAllSystems; in each step it starts the device threads the step needs and
+// InitializeAllSystems to DestroyAllSystems: each device system is one driver and the device thread that
+// drives it, built and torn down together. In each step it starts the device threads the step needs and
 // joins them all before the step ends. Keeps the dark, reference and sample statistics and the LED duty
 // cycle from cycle to cycle. Used by one thread at a time: the cycle thread, or the engine's while priming.
 class MeasurementStepController
 {
 public:
-    MeasurementStepController() = default;
+    MeasurementStepController();
     MeasurementStepController(const MeasurementStepController&) = delete;
     MeasurementStepController& operator=(const MeasurementStepController&) = delete;
     virtual ~MeasurementStepController();
@@ -92,11 +94,11 @@ private:
     void UpdateStatistics(MeasurementStep* step);
     void SendStepResults(MeasurementStep* step);
 
-    DetectorProcessing* m_detector = nullptr;
-    EmitterProcessing* m_emitter = nullptr;
-    ReAgentDeliveryProcessing* m_reagentDelivery = nullptr;
-    SampleDeliveryProcessing* m_sampleDelivery = nullptr;
-    StirBarProcessing* m_stirBar = nullptr;
+    std::unique_ptr<DetectorProcessing> m_detector;
+    std::unique_ptr<EmitterProcessing> m_emitter;
+    std::unique_ptr<ReAgentDeliveryProcessing> m_reagentDelivery;
+    std::unique_ptr<SampleDeliveryProcessing> m_sampleDelivery;
+    std::unique_ptr<StirBarProcessing> m_stirBar;
 
     double m_darkMean = 0.0;
     double m_referenceMean = 0.0;
@@ -125,11 +127,11 @@ private:
     int m_ledAdjustTime = 0;
     int m_ledSettleTime = 0;
 
-    StepperDriverBase* m_stirBarMotor = nullptr;
-    StepperDriverMotor* m_reagentMotor = nullptr;
-    PWM* m_emitterPwm = nullptr;
-    SPI* m_detectorSpi = nullptr;
-    ValvePWM* m_sampleValve = nullptr;
+    std::unique_ptr<StepperDriverBase> m_stirBarMotor;
+    std::unique_ptr<StepperDriverMotor> m_reagentMotor;
+    std::unique_ptr<PWM> m_emitterPwm;
+    std::unique_ptr<SPI> m_detectorSpi;
+    std::unique_ptr<ValvePWM> m_sampleValve;
 };
 
 #endif

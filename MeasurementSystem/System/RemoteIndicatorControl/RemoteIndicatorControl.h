@@ -5,18 +5,15 @@
 
 // Drives the remote indicator lamp and its speaker from the analyzer and water statuses. Waits for
 // messages for ever.
-class RemoteIndicatorControl : public ThreadControl
+class RemoteIndicatorControl final : public ThreadControl
 {
 public:
     // Starts the thread.
     RemoteIndicatorControl();
-    ~RemoteIndicatorControl() override = default;
 
     bool Initialize() override;
     bool DoRegistration() override;
-    bool ProcessCommandMessage(CommandMessage* message) override;
     bool ProcessDataMessage(DataMessage* message) override;
-    bool ProcessTimeOut() override;
 };
 
 #endif

@@ -81,13 +81,9 @@ ThreadControl* SystemControl::CreateController(ControllerType type)
     }
 }
 
-SystemControl::SystemControl()
+SystemControl::SystemControl() : ThreadControl(Controller::SystemControl)
 {
-    SetName(ControllerNames[Controller::SystemControl]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 SystemControl::~SystemControl() = default;

@@ -11,7 +11,7 @@
 // router first), registers every thread for every command, moves the system to IDLE, optionally starts
 // measuring by itself, keeps measuring while running, and tears everything down on RESET_SYSTEM. main
 // joins its thread and builds a new SystemControl whenever it has ended.
-class SystemControl : public ThreadControl
+class SystemControl final : public ThreadControl
 {
 public:
     // Makes one controller thread (whose constructor starts it), or null when it cannot. The router must

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "Drivers/PWM.h"
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Threading/Pause.h"
 #include "Frameworks/Threading/ThreadControl.h"
+#include "Frameworks/Utilities/SystemLog.h"
 #include "Frameworks/Utilities/TimeInfo.h"
 
 namespace
@@ -55,21 +57,18 @@ const char* SignalName(int signal)
 // Straight into the system's queue, as the reset's kills are: the router may not exist yet, or any more.
 void AskForReset(ThreadControl* system)
 {
-    auto* reset = new CommandMessage;
+    auto reset = std::make_unique<CommandMessage>();
     reset->SetCommand(RESET_SYSTEM);
     reset->SetSource(system);
     reset->SetDestination(system);
-    if (!reset->Send())
-    {
-        delete reset;
-    }
+    MessageBase::SendOrDelete(std::move(reset));
 }
 
 // Straight to the system log, in the logging thread's form: this thread is none of the system's, and the
 // router may be going away under it.
 void Note(const StdString& text)
 {
-    syslog(LOG_NOTICE, "%s", (TimeInfo().ToString() + " :: " + text).c_str());
+    SystemLog::Write(LOG_NOTICE, TimeInfo().ToString() + " :: " + text);
 }
 
 [[noreturn]] void EndAtOnce(int secondSignal)

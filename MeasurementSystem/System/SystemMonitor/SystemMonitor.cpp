@@ -1,19 +1,15 @@
 #include "System/SystemMonitor/SystemMonitor.h"
 
-#include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 
-SystemMonitor::SystemMonitor()
+SystemMonitor::SystemMonitor() : ThreadControl(Controller::SystemMonitor)
 {
-    SetName(ControllerNames[Controller::SystemMonitor]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 bool SystemMonitor::Initialize()
 {
+    // Unlike the other controllers, it does not log its start.
     if (!ThreadControl::Initialize())
     {
         return false;
@@ -29,38 +25,20 @@ bool SystemMonitor::Initialize()
 
 bool SystemMonitor::DoRegistration()
 {
-    // Each subscription is tried, whatever became of the one before.
-    const DataMessageType types[] = {MEASUREMENT_DATA_MESSAGE, REMOTE_INDICATOR_SET_COLORS_DATA_MESSAGE,
-                                     ACK_TIMER_EXPIRED_DATA_MESSAGE, PERIODIC_HARDWARE_TEST_DATA_MESSAGE,
-                                     REMOTE_INDICATOR_TEST_MESSAGE};
-    for (DataMessageType type : types)
-    {
-        if (!SubscribeDataMessage(type))
+    return SubscribeDataMessages(
         {
-            MessageController::LogMessage("SystemMonitor::" + DataMessageTypeNames[type] + " registration failed!",
-                                          ERROR_LOG_LEVEL, Controller::SystemMonitor);
-        }
-    }
-    return true;
-}
-
-bool SystemMonitor::ProcessCommandMessage(CommandMessage* message)
-{
-    if (message == nullptr)
-    {
-        return false;
-    }
-    FollowStateCommand(message->GetCommand());
-    return true;
+            {MEASUREMENT_DATA_MESSAGE, "SystemMonitor::MEASUREMENT_DATA_MESSAGE registration failed!"},
+            {REMOTE_INDICATOR_SET_COLORS_DATA_MESSAGE,
+             "SystemMonitor::REMOTE_INDICATOR_SET_COLORS_DATA_MESSAGE registration failed!"},
+            {ACK_TIMER_EXPIRED_DATA_MESSAGE, "SystemMonitor::ACK_TIMER_EXPIRED_DATA_MESSAGE registration failed!"},
+            {PERIODIC_HARDWARE_TEST_DATA_MESSAGE,
+             "SystemMonitor::PERIODIC_HARDWARE_TEST_DATA_MESSAGE registration failed!"},
+            {REMOTE_INDICATOR_TEST_MESSAGE, "SystemMonitor::REMOTE_INDICATOR_TEST_MESSAGE registration failed!"},
+        },
+        OnRefusal::TryTheRest);
 }
 
 bool SystemMonitor::ProcessDataMessage(DataMessage* message)
 {
     return message != nullptr;
-}
-
-bool SystemMonitor::ProcessTimeOut()
-{
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
-    return true;
 }

@@ -1,50 +1,34 @@
 #include "System/TestInterface/TestInterface.h"
 
 #include "Frameworks/Messaging/CommandMessage.h"
-#include "Frameworks/Messaging/MessageController.h"
 
-TestInterface::TestInterface()
+TestInterface::TestInterface() : ThreadControl(Controller::TestInterface)
 {
-    SetName(ControllerNames[Controller::TestInterface]);
-    if (!CreateThread())
-    {
-        Detach();
-    }
+    StartThread();
 }
 
 bool TestInterface::Initialize()
 {
-    Log("Initializing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
-    return ThreadControl::Initialize() && DoRegistration();
+    return InitializeAndRegister();
 }
 
 bool TestInterface::DoRegistration()
 {
-    // Each subscription is tried, whatever became of the one before.
-    const struct
-    {
-        DataMessageType type;
-        const char* failure;
-    } subscriptions[] = {
-        {MEASUREMENT_DATA_MESSAGE,
-         "TestInterface::DoRegistration  Unable to register data message \"MEASUREMENT_DATA_MESSAGE\""},
-        {TEST_COMMAND_DATA_MESSAGE,
-         "TestInterface::DoRegistration  Unable to register data message \"TEST_COMMAND_DATA_MESSAGE\""},
-        {ADC_STATUS_MESSAGE, "TestInterface::DoRegistration  Unable to register data message \"ADC_STATUS_MESSAGE\""},
-        {TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE,
-         "TestInterface::DoRegistration  Unable to register message TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE"},
-        {TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE,
-         "TestInterface::DoRegistration  Unable to register message TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE"},
-        {TEST_PWM_DATA_MESSAGE, "TestInterface::DoRegistration  Unable to register message TEST_PWM_DATA_MESSAGE"},
-    };
-    for (const auto& subscription : subscriptions)
-    {
-        if (!SubscribeDataMessage(subscription.type))
+    return SubscribeDataMessages(
         {
-            MessageController::LogMessage(subscription.failure, ERROR_LOG_LEVEL, Controller::TestInterface);
-        }
-    }
-    return true;
+            {MEASUREMENT_DATA_MESSAGE,
+             "TestInterface::DoRegistration  Unable to register data message \"MEASUREMENT_DATA_MESSAGE\""},
+            {TEST_COMMAND_DATA_MESSAGE,
+             "TestInterface::DoRegistration  Unable to register data message \"TEST_COMMAND_DATA_MESSAGE\""},
+            {ADC_STATUS_MESSAGE,
+             "TestInterface::DoRegistration  Unable to register data message \"ADC_STATUS_MESSAGE\""},
+            {TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE,
+             "TestInterface::DoRegistration  Unable to register message TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE"},
+            {TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE,
+             "TestInterface::DoRegistration  Unable to register message TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE"},
+            {TEST_PWM_DATA_MESSAGE, "TestInterface::DoRegistration  Unable to register message TEST_PWM_DATA_MESSAGE"},
+        },
+        OnRefusal::TryTheRest);
 }
 
 bool TestInterface::ProcessCommandMessage(CommandMessage* message)
@@ -63,10 +47,4 @@ bool TestInterface::ProcessCommandMessage(CommandMessage* message)
 bool TestInterface::ProcessDataMessage(DataMessage* message)
 {
     return message != nullptr;
-}
-
-bool TestInterface::ProcessTimeOut()
-{
-    Log("Processing TimeOut for - " + GetName(), DEBUG_LOG_LEVEL);
-    return true;
 }

@@ -5,18 +5,16 @@
 
 // Answers the numbered commands of the external test server in the test state and relays the engine's
 // hardware-test responses. Waits for messages for ever.
-class TestInterface : public ThreadControl
+class TestInterface final : public ThreadControl
 {
 public:
     // Starts the thread.
     TestInterface();
-    ~TestInterface() override = default;
 
     bool Initialize() override;
     bool DoRegistration() override;
     bool ProcessCommandMessage(CommandMessage* message) override;
     bool ProcessDataMessage(DataMessage* message) override;
-    bool ProcessTimeOut() override;
 };
 
 #endif

@@ -5,18 +5,15 @@
 
 // Feeds the local GUI process: results, status texts and engine responses out, commands in. Waits
 // for messages for ever.
-class UserInterfaceDataControl : public ThreadControl
+class UserInterfaceDataControl final : public ThreadControl
 {
 public:
     // Starts the thread.
     UserInterfaceDataControl();
-    ~UserInterfaceDataControl() override = default;
 
     bool Initialize() override;
     bool DoRegistration() override;
-    bool ProcessCommandMessage(CommandMessage* message) override;
     bool ProcessDataMessage(DataMessage* message) override;
-    bool ProcessTimeOut() override;
 };
 
 #endif

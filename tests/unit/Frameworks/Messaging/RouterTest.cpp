@@ -51,6 +51,14 @@ protected:
         ASSERT_TRUE(message->Send());
         ASSERT_TRUE(probe.WaitForMessages(before + 1));
     }
+
+    // A measurement result through the router, as the engine sends it.
+    static void SendMeasurement(const MeasurementResults& results)
+    {
+        auto* message = new MeasurementMessage;
+        message->SetMeasurementResults(results);
+        ASSERT_TRUE(MessageController::SendMessage(message, Controller::MeasurementEngine));
+    }
 };
 
 TEST_F(RouterTest, ACommandReachesAllNineThreadsInRegistrationOrderAndTheRouterFollowsIt)
@@ -127,11 +135,9 @@ TEST_F(RouterTest, AMeasurementReachesExactlyItsFiveSubscribers)
         harness.RegisterForAllCommands(*thread);
     }
 
-    auto* message = new MeasurementMessage;
     MeasurementResults results;
     results.SetChlorine(516.21171);
-    message->SetMeasurementResults(results);
-    ASSERT_TRUE(MessageController::SendMessage(message, Controller::MeasurementEngine));
+    SendMeasurement(results);
     for (ProbeController* probe : probes)
     {
         ASSERT_TRUE(probe->WaitForMessages(1)) << probe->GetName();
@@ -195,21 +201,76 @@ TEST_F(RouterTest, LogTextsStillHeldAtShutdownAreFreedWithTheRouter)
 
 TEST_F(RouterTest, ACopySentStraightToTheRouterIsNotRoutedAgain)
 {
-    struct Resent : MeasurementMessage
-    {
-        Resent() { m_sendCount = 1; }  // as if the router had forwarded it once already
-    };
     RouterHarness harness;
     ProbeController& subscriber =
         harness.AddProbe("SystemMonitor", Receiving({MEASUREMENT_DATA_MESSAGE, REMOTE_INDICATOR_TEST_MESSAGE}));
     harness.RegisterForAllCommands(subscriber);
-    auto* copy = new Resent;
+    auto* copy = new MeasurementMessage;
+    copy->MarkDeliveredCopy();  // as the router marks each copy it delivers
     copy->SetSource(&subscriber);
     copy->SetDestination(&harness.Router());
     ASSERT_TRUE(copy->Send());
     Barrier(harness, subscriber);
     ASSERT_EQ(1u, subscriber.MessageCount());
     EXPECT_EQ(REMOTE_INDICATOR_TEST_MESSAGE, subscriber.Messages().front().code);
+}
+
+// Passes each data message another thread sent on through the router, in its own name, as a controller
+// relaying what it was given does.
+class Forwarder : public ProbeController
+{
+public:
+    explicit Forwarder(const std::string& name, std::vector<DataMessageType> types)
+        : ProbeController(name, NotStartedReceiving(std::move(types)))
+    {
+        Start();
+    }
+
+protected:
+    bool ProcessDataMessage(DataMessage* message) override
+    {
+        const bool goOn = ProbeController::ProcessDataMessage(message);
+        if (message->GetSource() != this)
+        {
+            MessageController::SendMessage(message->Clone(), GetControllerType(GetName()));
+        }
+        return goOn;
+    }
+
+private:
+    static Options NotStartedReceiving(std::vector<DataMessageType> types)
+    {
+        Options options = Receiving(std::move(types));
+        options.start = false;
+        return options;
+    }
+};
+
+TEST_F(RouterTest, AReceivedMessageThatAControllerForwardsIsDeliveredAgain)
+{
+    RouterHarness harness;
+    ProbeController& engine = harness.AddProbe("MeasurementEngine");
+    Forwarder& forwarder = harness.Adopt(new Forwarder("SystemMonitor", {MEASUREMENT_DATA_MESSAGE}));
+    ASSERT_TRUE(forwarder.WaitUntilRegistered());
+    ProbeController& logger = harness.AddProbe("LoggingControl", Receiving({MEASUREMENT_DATA_MESSAGE}));
+    harness.RegisterForAllCommands(engine);  // the names the sends resolve
+    harness.RegisterForAllCommands(forwarder);
+
+    MeasurementResults results;
+    results.SetIndex(42);
+    SendMeasurement(results);
+
+    // The logger gets the engine's message and then the forwarded one; the forwarder its own back too.
+    ASSERT_TRUE(logger.WaitForMessages(2));
+    ASSERT_TRUE(forwarder.WaitForMessages(2));
+    const auto received = logger.Messages();
+    EXPECT_EQ(&engine, received[0].source);
+    EXPECT_EQ(&forwarder, received[1].source);
+    for (const auto& record : received)
+    {
+        EXPECT_EQ(MEASUREMENT_DATA_MESSAGE, record.code);
+        EXPECT_EQ(42, record.index);
+    }
 }
 
 TEST_F(RouterTest, RegistrationsAreKeptOnceAndNamesAreFoundOnlyWhenRegistered)

@@ -14,6 +14,7 @@
 #include "support/LiveMessageCheck.h"
 #include "support/LogCapture.h"
 #include "support/ProbeController.h"
+#include "support/RouterHarness.h"
 
 namespace
 {
@@ -303,5 +304,56 @@ TEST_F(ThreadControlTest, WithoutARouterCommandsAndSubscriptionsGoNowhere)
     probe.SubscribeCommand(MOVE_TO_RUNNING);
     probe.AddPendingLogMessage("held", ERROR_LOG_LEVEL);  // freed with the controller
     EXPECT_EQ(std::vector<std::string>{"Sending Command - MOVE_TO_RUNNING"}, log.Texts());
+}
+
+TEST_F(ThreadControlTest, ASubscriptionListLogsEachRefusalAndStopsThereOnlyWhenAsked)
+{
+    // Lets the test subscribe a list for a probe that already holds two of its types.
+    class Subscriber : public ProbeController
+    {
+    public:
+        explicit Subscriber(ProbeController::Options options) : ProbeController("SystemMonitor", std::move(options))
+        {
+            Start();
+        }
+        using ThreadControl::OnRefusal;
+        using ThreadControl::SubscribeDataMessages;
+    };
+    struct Case
+    {
+        Subscriber::OnRefusal onRefusal;
+        bool result;
+        bool lastSubscribed;
+    };
+    for (const Case& c : {Case{Subscriber::OnRefusal::Stop, false, false},
+                          Case{Subscriber::OnRefusal::TryTheRest, true, true}})
+    {
+        RouterHarness harness;
+        ProbeController::Options options;
+        options.dataTypes = {REMOTE_INDICATOR_TEST_MESSAGE, ADC_STATUS_MESSAGE};
+        options.start = false;
+        auto& subscriber = harness.Adopt(new Subscriber(options));
+        ASSERT_TRUE(subscriber.WaitUntilRegistered());
+        LogCapture log;
+        EXPECT_EQ(c.result, subscriber.SubscribeDataMessages({{MEASUREMENT_DATA_MESSAGE, "first refused"},
+                                                              {REMOTE_INDICATOR_TEST_MESSAGE, "second refused"},
+                                                              {ADC_STATUS_MESSAGE, nullptr},
+                                                              {PERIODIC_HARDWARE_TEST_DATA_MESSAGE, "last refused"}},
+                                                             c.onRefusal));
+        EXPECT_FALSE(subscriber.SubscribeDataMessage(MEASUREMENT_DATA_MESSAGE));  // taken by the list
+        EXPECT_EQ(c.lastSubscribed, !subscriber.SubscribeDataMessage(PERIODIC_HARDWARE_TEST_DATA_MESSAGE));
+        std::vector<LogCapture::Entry> errors;
+        for (const auto& entry : log.Entries())
+        {
+            if (entry.level <= ERROR_LOG_LEVEL)
+            {
+                errors.push_back(entry);  // the threads' start-up traces are not
+            }
+        }
+        ASSERT_EQ(1u, errors.size());
+        EXPECT_EQ("second refused", errors[0].text);
+        EXPECT_EQ(ERROR_LOG_LEVEL, errors[0].level);
+        EXPECT_EQ(Controller::SystemMonitor, errors[0].controller);
+    }
 }
 }  // namespace
