@@ -27,7 +27,7 @@ bool Demultiplexer::Init(const SwitchedDemultiplexerPins& pins)
     m_select2 = std::make_unique<GPIO>(pins.select2.port, pins.select2.pin);
     for (GPIO* line : {m_select0.get(), m_select1.get(), m_select2.get()})
     {
-        if (!line->SetDirection(1) || !line->SetEdge(0) || !line->SetValue(0))
+        if (!line->SetDirection(GPIO::kOutput) || !line->SetEdge(GPIO::kNoEdge) || !line->SetValue(GPIO::kLow))
         {
             ConsoleLine("Demultiplexer::Init Configuring demultiplexer driver GPIO failed");
             return false;
@@ -70,7 +70,8 @@ bool Demultiplexer::SetAnalogSwitch(GPIO* line)
     {
         m_analogSwitch = line;
         m_switchLevel = line->GetValue();
-        switched = (m_switchLevel == 0 || m_switchLevel == 1) && line->SetValue(m_currentChannel < kBankSize ? 1 : 0);
+        switched = (m_switchLevel == GPIO::kLow || m_switchLevel == GPIO::kHigh) &&
+                   line->SetValue(m_currentChannel < kBankSize ? GPIO::kHigh : GPIO::kLow);
     }
     if (!switched)
     {

@@ -4,19 +4,19 @@
 
 HomeSensor::HomeSensor(int port, int pin) : GPIO(port, pin)
 {
-    if (SetDirection(2))
+    if (SetDirection(kInterruptInput))
     {
-        SetEdge(3);
+        SetEdge(kBothEdges);
     }
 }
 
 bool HomeSensor::IsStopPosition()
 {
     Trace("HomeSensor.cpp", "IsStopPosition", __LINE__);
-    return GetValue() == 0;
+    return GetValue() == kLow;
 }
 
 bool HomeSensor::IsActive()
 {
-    return GetValue() == 1;
+    return GetValue() == kHigh;
 }

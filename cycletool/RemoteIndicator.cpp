@@ -55,7 +55,7 @@ bool RemoteIndicator::Init(const RemoteIndicatorPins& pins)
     }
     for (std::unique_ptr<GPIO>& led : m_leds)
     {
-        if (!led->SetDirection(1) || !led->SetEdge(0))
+        if (!led->SetDirection(GPIO::kOutput) || !led->SetEdge(GPIO::kNoEdge))
         {
             configured = false;
             break;
