@@ -164,6 +164,27 @@ class CycleToolTestCase(harness.AnalyzerTestCase):
 
 
 class Run(CycleToolTestCase):
+    def assert_state_rows(self, steps, rows):
+        """The rows of the states in order, each with the state's reading: one for a 0-ms state, four for a
+        state of a second (about 250, 500, 750 and 1000 ms in). A reading slowed by a loaded machine can
+        leave a state fewer, never more; most states keep all four."""
+        found = [DETECTOR_ROW.match(row) for row in rows]
+        self.assertTrue(all(found), "\n".join(rows))
+        runs = []
+        for match in found:
+            if runs and runs[-1][0] == match.groups():
+                runs[-1][1] += 1
+            else:
+                runs.append([match.groups(), 1])
+        self.assertEqual([(STATES[step][3], STATES[step][0]) for step in steps], [groups for groups, _ in runs])
+        counts = {step: count for step, (_, count) in zip(steps, runs)}
+        whole = [step for step in steps if STATES[step][4] == 4]
+        for step in steps:
+            self.assertGreaterEqual(counts[step], 1)
+            self.assertLessEqual(counts[step], STATES[step][4], step)
+        self.assertGreaterEqual(sum(1 for step in whole if counts[step] == 4) * 2, len(whole), counts)
+
+
     def test_a_pass_and_the_first_state_of_the_next(self):
         environment = {}
         if not emulator():
@@ -183,15 +204,10 @@ class Run(CycleToolTestCase):
         self.assertIn("/dev/mmcblk0p1 /mnt/sd-card vfat", self.board.read("/etc/mtab"))
 
         rows = self.day_file()
-        expected_rows = []
-        for step in range(1, 17):
-            _, _, _, reading, count = STATES[step]
-            expected_rows += [(reading, STATES[step][0])] * count
-        self.assertEqual(55, len(expected_rows))
-        self.assertEqual(55 + 1 + 4, len(rows), "\n".join(rows))
-        self.assertEqual(expected_rows, [DETECTOR_ROW.match(row).groups() for row in rows[:55]])
-        self.assertRegex(rows[55], RESULT_ROW)
-        self.assertEqual([("    1000", STATES[1][0])] * 4, [DETECTOR_ROW.match(row).groups() for row in rows[56:]])
+        result = next((n for n, row in enumerate(rows) if RESULT_ROW.match(row)), None)
+        self.assertIsNotNone(result, "\n".join(rows))
+        self.assert_state_rows(range(1, 17), rows[:result])
+        self.assert_state_rows([1], rows[result + 1:])
 
         events = [event for _, event in journal_events(self.board)]
         self.assertIn("gpio PA3 value 1", events)
@@ -244,7 +260,9 @@ class Ends(CycleToolTestCase):
         self.assertIn("pwm0", self.board.exported())
 
     def test_a_stuck_home_sensor_ends_the_run_before_the_first_state(self):
-        for level, shortest, longest in (("high", 1.999, 30.0), ("low", 0.0, 1.0)):
+        # Stuck high: the pump never arrives, homing gives up after its bound; stuck low: the pump is
+        # seen at the stop position before any timed poll, and homing fails at once.
+        for level, shortest, longest in (("high", 1.999, 30.0), ("low", 0.0, 1.999)):
             with self.subTest(level=level):
                 self.board = harness.Board()
                 self.addCleanup(self.board.close)

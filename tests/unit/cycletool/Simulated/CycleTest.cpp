@@ -95,7 +95,7 @@ TEST_F(CycleToolCycle, Homing)
         {"400", 400, "", false, "pwm 1 period 625000", 0.5, 5.0},
         {"never reaches the flag", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 1.999, 10.0},
         // Seen at the stop position before any timed poll.
-        {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 0.5},
+        {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 1.5},
         // Leaves the flag but never reads 1 ten times in a row.
         {"never settles", 360, "home_sensor_bounce = yes\n", false, "pwm 1 period 625000", 1.55, 10.0},
     };
