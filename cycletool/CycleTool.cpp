@@ -225,8 +225,7 @@ bool initRemoteIndicator(RemoteIndicator* indicator)
     {
         return false;
     }
-    const RemoteIndicatorPins pins = {{{3, 16}, {3, 18}, {3, 20}, {3, 17}, {3, 19}, {3, 21}}};
-    indicator->Init(pins);
+    indicator->Init(BoardRemoteIndicatorPins());
     indicator->SetLEDColors(1);
     return true;
 }

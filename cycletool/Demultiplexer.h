@@ -4,12 +4,18 @@
 #include <memory>
 
 #include "Drivers/GPIO.h"
+#include "Platform/BoardWiring.h"
 
 struct PortPin
 {
     int port;
     int pin;
 };
+
+inline PortPin ToPortPin(Board::Line line)
+{
+    return {line.port, line.pin};
+}
 
 // The multiplexer's three select lines, in the order select 0, 1, 2.
 struct SwitchedDemultiplexerPins
@@ -18,6 +24,13 @@ struct SwitchedDemultiplexerPins
     PortPin select1;
     PortPin select2;
 };
+
+// The select lines as the board wires them.
+inline SwitchedDemultiplexerPins BoardMultiplexerPins()
+{
+    return {ToPortPin(Board::kMultiplexerSelect[0]), ToPortPin(Board::kMultiplexerSelect[1]),
+            ToPortPin(Board::kMultiplexerSelect[2])};
+}
 
 // The analog multiplexer in front of channel 6 of the board ADC, with three select lines of its own and
 // a fourth, the analog switch, borrowed from the caller for one reading: driven to 1 for channels 0-7

@@ -7,6 +7,7 @@
 #include "Drivers/PWM.h"
 #include "Drivers/SPI.h"
 #include "Drivers/StepperDriverMotor.h"
+#include "Platform/BoardWiring.h"
 #include "cycletool/CycleTrace.h"
 #include "cycletool/HomeSensor.h"
 #include "cycletool/Trace.h"
@@ -14,20 +15,9 @@
 
 namespace
 {
-// Wiring (ports 0-3 are A-D).
-const uint8_t kLedChannel = 0;
 const float kLedFrequency = 1000.0f;
 const float kLedDutyCycle = 30.0f;
-const int kPumpChannel = 1;
-const int kPumpEnable[] = {0, 2};     // PA2
-const int kPumpDirection[] = {0, 3};  // PA3
-const int kPumpCurrentLimit[][2] = {{0, 4}, {0, 5}, {0, 6}};
 const int kPumpRunLevel = 7;
-const uint8_t kValveChannel = 3;
-const uint16_t kValveFrequency = 1000;
-const int kStirChannel = 2;
-const int kStirEnable[] = {1, 15};  // PB15
-const int kHomeSensor[] = {1, 18};  // PB18
 
 const float kPumpDutyCycle = 50.0f;
 const float kValveOpen = 100.0f;
@@ -164,15 +154,16 @@ bool MeasurementCycle::init()
     // A second init must not find its own lines and channels still exported.
     Release();
     m_detectorSpi = std::make_unique<SPI>();
-    m_led = std::make_unique<PWM>(kLedChannel, kLedFrequency, kLedDutyCycle);
-    m_reagentPump = std::make_unique<StepperDriverMotor>(kPumpChannel);
-    m_sampleValve = std::make_unique<ValvePWM>(kValveChannel, kValveFrequency);
-    m_stirBar = std::make_unique<StepperDriverBase>(kStirChannel);
-    m_stirBar->InitEnable(kStirEnable[0], kStirEnable[1]);
-    m_reagentPump->Init(kPumpEnable[0], kPumpEnable[1], kPumpDirection[0], kPumpDirection[1]);
-    m_reagentPump->InitCurrentLimitPins(kPumpCurrentLimit[0][0], kPumpCurrentLimit[0][1], kPumpCurrentLimit[1][0],
-                                        kPumpCurrentLimit[1][1], kPumpCurrentLimit[2][0], kPumpCurrentLimit[2][1],
-                                        kPumpRunLevel);
+    m_led = std::make_unique<PWM>(Board::kEmitterPwmChannel, kLedFrequency, kLedDutyCycle);
+    m_reagentPump = std::make_unique<StepperDriverMotor>(Board::kPumpPwmChannel);
+    m_sampleValve = std::make_unique<ValvePWM>(Board::kValvePwmChannel, Board::kValveFrequency);
+    m_stirBar = std::make_unique<StepperDriverBase>(Board::kStirBarPwmChannel);
+    m_stirBar->InitEnable(Board::kStirBarEnable.port, Board::kStirBarEnable.pin);
+    m_reagentPump->Init(Board::kPumpEnable.port, Board::kPumpEnable.pin, Board::kPumpDirection.port,
+                        Board::kPumpDirection.pin);
+    const Board::Line* limit = Board::kPumpCurrentLimit;
+    m_reagentPump->InitCurrentLimitPins(limit[0].port, limit[0].pin, limit[1].port, limit[1].pin, limit[2].port,
+                                        limit[2].pin, kPumpRunLevel);
     return m_stirBar != nullptr;
 }
 
@@ -197,7 +188,7 @@ bool MeasurementCycle::findStartPosition(unsigned speed)
 
 bool doFindStartPosition(StepperDriverMotor* motor, unsigned speed)
 {
-    HomeSensor sensor(kHomeSensor[0], kHomeSensor[1]);
+    HomeSensor sensor(Board::kHomeSensor.port, Board::kHomeSensor.pin);
     if (motor == nullptr || speed == 0)
     {
         return false;

@@ -1,5 +1,6 @@
 #include "cycletool/RemoteIndicator.h"
 
+#include "Platform/BoardWiring.h"
 #include "cycletool/Console.h"
 
 namespace
@@ -21,7 +22,6 @@ const int kColourCodes[][RemoteIndicator::kLines] = {
 const int kAllOff[RemoteIndicator::kLines] = {0, 0, 0, 0, 0, 0};
 const int kCodes = static_cast<int>(sizeof(kColourCodes) / sizeof(kColourCodes[0]));
 
-const SwitchedDemultiplexerPins kMultiplexer = {{2, 27}, {2, 28}, {2, 31}};
 const int kLoopCurrentChannel = 2;
 const int kLoopVoltageChannel = 0;
 
@@ -97,7 +97,7 @@ bool RemoteIndicator::CalculateCableLength(float& feet)
     {
         Demultiplexer multiplexer;
         GPIO* analogSwitch = m_valid ? m_leds[BlueWaterLed].get() : nullptr;
-        measured = multiplexer.Init(kMultiplexer) &&
+        measured = multiplexer.Init(BoardMultiplexerPins()) &&
                    multiplexer.ReadVoltage(kLoopCurrentChannel, analogSwitch, current) &&
                    multiplexer.ReadVoltage(kLoopVoltageChannel, analogSwitch, loop);
     }

@@ -12,13 +12,22 @@ struct RemoteIndicatorPins
     PortPin lines[6];
 };
 
+// The lamp's lines as the program wires them: L0-L5 are the amber analyzer, blue water, red water, blue
+// analyzer, amber water and red analyzer LEDs (PD16, PD18, PD20, PD17, PD19, PD21).
+inline RemoteIndicatorPins BoardRemoteIndicatorPins()
+{
+    const Board::LampLed* led = Board::kLampLeds;
+    return {{ToPortPin(led[1].line), ToPortPin(led[3].line), ToPortPin(led[5].line), ToPortPin(led[0].line),
+             ToPortPin(led[4].line), ToPortPin(led[2].line)}};
+}
+
 // The remote indicator lamp's LEDs only (no sound, no settings): eleven colour codes and a cable-length
 // estimate. A line driven to 1 lights its LED. Messages go to standard output.
 class RemoteIndicator
 {
 public:
     static constexpr int kLines = 6;
-    // The lines as the program wires them (PD16, PD18, PD20, PD17, PD19, PD21).
+    // L0-L5 as BoardRemoteIndicatorPins wires them.
     enum Led
     {
         AmberAnalyzerLed,
@@ -37,7 +46,7 @@ public:
     bool Init(const RemoteIndicatorPins& pins);
     // Codes 0-10 from the table; any other switches all six off.
     bool SetLEDColors(int code);
-    // From the loop voltage and current through the multiplexer (PC27, PC28, PC31, the blue water LED's
+    // From the loop voltage and current through the multiplexer (its select lines, the blue water LED's
     // line as its switch); all six lit afterwards. Fails when the current reads 0 or less.
     bool CalculateCableLength(float& feet);
 

@@ -7,6 +7,7 @@
 #include "Drivers/MemoryMappedIO.h"
 #include "Drivers/SPI.h"
 #include "Drivers/SysfsFile.h"
+#include "Platform/BoardWiring.h"
 
 namespace
 {
@@ -16,9 +17,6 @@ pthread_mutex_t g_conversionMutex = PTHREAD_MUTEX_INITIALIZER;
 std::mutex g_deviceLock;
 SPI* g_device = nullptr;
 
-const int kChipSelectBank = 0;
-const int kChipSelectPin = 0;
-const int kEndOfConversionPin = 21;
 const int kPolls = 25;
 const unsigned int kPollMs = 10;
 const int kTemperatureChannel = 200;
@@ -86,7 +84,7 @@ bool ADC24BitDriver::Read(bool convert)
     {
         Print("24 Bit ADC Driver: SPI write failed\n");
     }
-    else if (!WritePin(kChipSelectBank, kChipSelectPin, 0))
+    else if (!WritePin(Board::kConverterChipSelect.port, Board::kConverterChipSelect.pin, 0))
     {
         Print("24 Bit ADC Driver: Setting chip select low failed\n");
     }
@@ -98,9 +96,9 @@ bool ADC24BitDriver::Read(bool convert)
         for (int poll = 0; poll < kPolls && !finished; ++poll)
         {
             Delay(kPollMs, true);
-            finished = ReadPin(kChipSelectBank, kEndOfConversionPin) == 0;
+            finished = ReadPin(Board::kConverterEndOfConversion.port, Board::kConverterEndOfConversion.pin) == 0;
         }
-        if (!WritePin(kChipSelectBank, kChipSelectPin, 1))
+        if (!WritePin(Board::kConverterChipSelect.port, Board::kConverterChipSelect.pin, 1))
         {
             Print("24 Bit ADC Driver: Setting chip select high failed\n");
         }

@@ -5,8 +5,9 @@
 
 namespace
 {
-const int kChannelCount = 16;
-const int kAdcChannel = 6;
+const int kChannelCount = Board::kMultiplexerInputs;
+// Inputs per bank: the bank line high picks the first bank.
+const int kBankSize = 8;
 }  // namespace
 
 Demultiplexer::Demultiplexer()
@@ -45,7 +46,7 @@ bool Demultiplexer::Init(const DemultiplexerPins& pins)
     bool configured = true;
     for (GPIO* line : lines)
     {
-        if (!line->IsValid() || !line->Configure(1, 0) || !line->SetValue(0))
+        if (!line->IsValid() || !line->Configure(GPIO::kOutput, GPIO::kNoEdge) || !line->SetValue(GPIO::kLow))
         {
             configured = false;
             break;
@@ -69,9 +70,9 @@ bool Demultiplexer::SelectChannel(int channel)
                                       Controller::RemoteIndicatorControl);
         return false;
     }
-    // The bank line picks inputs 0-7 when high.
     const bool selected = m_valid && m_select0->SetValue(channel & 1) && m_select1->SetValue((channel >> 1) & 1) &&
-                          m_select2->SetValue((channel >> 2) & 1) && m_bankSelect->SetValue(channel < 8 ? 1 : 0);
+                          m_select2->SetValue((channel >> 2) & 1) &&
+                          m_bankSelect->SetValue(channel < kBankSize ? GPIO::kHigh : GPIO::kLow);
     if (!selected)
     {
         MessageController::LogMessage("Demultiplexer::SelectChannel - Setting mux channel failed!", ERROR_LOG_LEVEL,
@@ -84,7 +85,7 @@ bool Demultiplexer::SelectChannel(int channel)
 bool Demultiplexer::ReadVoltage(int channel, float& volts)
 {
     SysfsADC adc;
-    if (!adc.Open(kAdcChannel) || !SelectChannel(channel) || !adc.ReadVoltage(volts))
+    if (!adc.Open(Board::kMultiplexerAdcChannel) || !SelectChannel(channel) || !adc.ReadVoltage(volts))
     {
         MessageController::LogMessage("Demultiplexer::ReadVoltage failed!", ERROR_LOG_LEVEL, Controller::DeviceMonitor);
         return false;

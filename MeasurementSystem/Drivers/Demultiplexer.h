@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Drivers/GPIO.h"
+#include "Platform/BoardWiring.h"
 
 // The four lines of the multiplexer, in the order select 0, select 1, select 2, bank select.
 struct DemultiplexerPins
@@ -17,6 +18,13 @@ struct DemultiplexerPins
     int select2Pin;
     int bankSelectPort;
     int bankSelectPin;
+};
+
+// The board's multiplexer: PC27, PC28, PC31 select the input, PD10 the bank.
+constexpr DemultiplexerPins kBoardMultiplexerPins = {
+    Board::kMultiplexerSelect[0].port, Board::kMultiplexerSelect[0].pin, Board::kMultiplexerSelect[1].port,
+    Board::kMultiplexerSelect[1].pin,  Board::kMultiplexerSelect[2].port, Board::kMultiplexerSelect[2].pin,
+    Board::kMultiplexerBank.port,      Board::kMultiplexerBank.pin,
 };
 
 // The 16-channel analog multiplexer in front of channel 6 of the board ADC. Users build one for a

@@ -49,7 +49,7 @@ ClaimedLines& Claims()
 
 bool PinInRange(int port, int pin)
 {
-    return port >= 0 && pin >= 0 && pin < 32;
+    return port >= 0 && pin >= 0 && pin < Board::kPinsPerPort;
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #define DRIVERS_GPIO_H
 
 #include "Frameworks/Utilities/StdString.h"
+#include "Platform/BoardWiring.h"
 
 // One board line through the kernel's sysfs GPIO interface (/sys/class/gpio/pio<bank><pin>). Lines
 // are named by port 0-3 (banks A-D) and pin 0-31. Failures are printed on stderr (the two-argument
@@ -53,7 +54,7 @@ public:
     int GetEdge() const { return m_edge; }
 
 private:
-    int Number() const { return m_port * 32 + m_pin; }
+    int Number() const { return Board::Line{m_port, m_pin}.Number(); }
     bool CheckLocked() const;
 
     int m_pin;

@@ -1,5 +1,7 @@
 #include "Drivers/HomeSensor.h"
 
+#include "Platform/BoardWiring.h"
+
 namespace
 {
 const int kShortestWaitMs = 1000;
@@ -11,7 +13,7 @@ int Clamped(int timeoutMs)
 }
 }  // namespace
 
-HomeSensor::HomeSensor() : GPIO(1, 18)
+HomeSensor::HomeSensor() : GPIO(Board::kHomeSensor.port, Board::kHomeSensor.pin)
 {
     Configure(kInterruptInput, kBothEdges);
 }

@@ -5,6 +5,7 @@
 
 #include "Drivers/SysfsFile.h"
 #include "Frameworks/Messaging/MessageController.h"
+#include "Platform/BoardWiring.h"
 #include "Platform/Platform.h"
 
 namespace
@@ -20,18 +21,19 @@ enum PortRegister
     OutputStatus,
 };
 
-// Banks A-D at 0xFFFFF400 + 0x200 * bank.
-const uint32_t kPortRegisters[4][4] = {
-    {0xFFFFF43C, 0xFFFFF63C, 0xFFFFF83C, 0xFFFFFA3C},
-    {0xFFFFF434, 0xFFFFF634, 0xFFFFF834, 0xFFFFFA34},
-    {0xFFFFF430, 0xFFFFF630, 0xFFFFF830, 0xFFFFFA30},
-    {0xFFFFF418, 0xFFFFF618, 0xFFFFF818, 0xFFFFFA18},
-};
+// The registers' offsets within a bank, by PortRegister.
+const uint32_t kRegisterOffsets[] = {Board::kPinDataStatusRegister, Board::kClearOutputDataRegister,
+                                     Board::kSetOutputDataRegister, Board::kOutputStatusRegister};
 
-// Only the four banks of the table exist: any other bank would map an arbitrary address.
+uint32_t RegisterAddress(PortRegister row, int bank)
+{
+    return Board::PortRegister(bank, kRegisterOffsets[row]);
+}
+
+// Only the banks of the controller exist: any other bank would map an arbitrary address.
 bool ValidLine(int bank, int pin)
 {
-    return bank >= 0 && bank < 4 && pin >= 0 && pin < 32;
+    return bank >= 0 && bank < Board::kPorts && pin >= 0 && pin < Board::kPinsPerPort;
 }
 
 void LogError(const char* text)
@@ -61,27 +63,27 @@ bool AccessWord(int fd, uint32_t address, Access access)
     return true;
 }
 
-// Reads the bit of one register; 3 on any error (logged).
+// Reads the bit of one register; kPinUnreadable on any error (logged).
 int ReadBit(PortRegister row, int bank, int pin)
 {
     if (!ValidLine(bank, pin))
     {
         LogError("MemoryMappedIO - Invalid GPIO pin");
-        return 3;
+        return kPinUnreadable;
     }
     MemoryMappedIO memory;
     if (!memory.Open())
     {
         LogError("MemoryMappedIO - 'Open' error");
-        return 3;
+        return kPinUnreadable;
     }
     uint32_t word = 0;
-    const bool read = memory.Read(kPortRegisters[row][bank], word);
+    const bool read = memory.Read(RegisterAddress(row, bank), word);
     memory.Close();
     if (!read)
     {
         LogError("MemoryMappedIO - 'Read' error");
-        return 3;
+        return kPinUnreadable;
     }
     return (word & (1u << pin)) != 0 ? 1 : 0;
 }
@@ -141,7 +143,7 @@ bool WritePin(int bank, int pin, int value)
         LogError("MemoryMappedIO - 'Open' error");
         return false;
     }
-    const bool written = memory.Write(kPortRegisters[value != 0 ? SetOutputData : ClearOutputData][bank], 1u << pin);
+    const bool written = memory.Write(RegisterAddress(value != 0 ? SetOutputData : ClearOutputData, bank), 1u << pin);
     memory.Close();
     if (!written)
     {

@@ -23,7 +23,9 @@ private:
 
 // The port controller's registers, without claiming the line: bank 0-3 (A-D), pin 0-31. Errors are
 // logged for MeasurementEngine.
-// The line's level, 0 or 1; 3 on any error.
+// What ReadPin gives on any error.
+constexpr int kPinUnreadable = 3;
+// The line's level, 0 or 1; kPinUnreadable on any error.
 int ReadPin(int bank, int pin);
 // Any non-zero value drives the line high.
 bool WritePin(int bank, int pin, int value);

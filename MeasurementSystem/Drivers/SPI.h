@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "Frameworks/Utilities/StdString.h"
+#include "Platform/BoardWiring.h"
 
 // One spidev device with its mode, word size and clock. Failures are printed on stderr.
 class SPI
 {
 public:
-    static constexpr const char* kDefaultDevice = "/dev/spidev32765.1";
+    // The detector converter's bus.
+    static constexpr const char* kDefaultDevice = Board::kConverterSpiDevice;
 
     // Mode 0, 16 bits per word, 3 MHz on the default device.
     SPI();

@@ -6,14 +6,11 @@
 
 #include "Drivers/Delay.h"
 #include "Drivers/SysfsFile.h"
-
-#ifndef STEPPER_INITIAL_DIRECTION_LEVEL
-#error "STEPPER_INITIAL_DIRECTION_LEVEL must be set by the build (0 analyzer, 1 cycletool)"
-#endif
+#include "Platform/BoardWiring.h"
 
 namespace
 {
-const int kChannels = 4;
+const int kChannels = Board::kPwmChannels;
 
 // One lock per PWM channel for the whole process. Semaphores rather than mutexes: the lock is taken
 // in Start and may be released by another thread (a driver deleted by the owner of the cycle).
@@ -39,11 +36,6 @@ ChannelLocks& Locks()
     return locks;
 }
 }  // namespace
-
-int StepperDriverBase::InitialDirectionLevel()
-{
-    return STEPPER_INITIAL_DIRECTION_LEVEL;
-}
 
 StepperDriverBase::StepperDriverBase(int pwmChannel)
 {

@@ -5,12 +5,13 @@
 #include <cstdlib>
 
 #include "Drivers/SysfsFile.h"
+#include "Platform/BoardWiring.h"
 
 namespace
 {
 const char* const kDeviceFolder = "/sys/bus/iio/devices/iio:device0/";
 const char* const kScaleFile = "in_voltage_scale";
-const int kHighestChannel = 11;
+const int kHighestChannel = Board::kAdcChannels - 1;
 }  // namespace
 
 bool SysfsADC::Open(int channel)

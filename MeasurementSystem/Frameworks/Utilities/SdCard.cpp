@@ -6,6 +6,7 @@
 
 #include "Drivers/GPIO.h"
 #include "Frameworks/Utilities/FileStatus.h"
+#include "Platform/BoardWiring.h"
 #include "Platform/Platform.h"
 
 SdCard::SdCard() : m_mountPoint(DefaultMountPoint)
@@ -103,8 +104,8 @@ bool SdCard::ReadStatusLine() const
         return false;
     }
     // Claimed for this one reading; released when the object goes.
-    GPIO statusLine(3, 9);
-    return statusLine.GetValue() == 1;
+    GPIO statusLine(Board::kSdCardPresence.port, Board::kSdCardPresence.pin);
+    return statusLine.GetValue() == GPIO::kHigh;
 }
 
 bool SdCard::IsUsageAbove(uint8_t percent) const

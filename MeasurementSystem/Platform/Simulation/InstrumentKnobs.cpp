@@ -8,20 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace
-{
-std::string Trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-    {
-        return std::string();
-    }
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-}  // namespace
+#include "Platform/Simulation/SimulationText.h"
+
+using SimulationText::Trimmed;
 
 InstrumentKnobs::InstrumentKnobs(const std::string& path) : m_path(path)
 {

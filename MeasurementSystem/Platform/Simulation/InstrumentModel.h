@@ -1,25 +1,29 @@
 #ifndef PLATFORM_SIMULATION_INSTRUMENTMODEL_H
 #define PLATFORM_SIMULATION_INSTRUMENTMODEL_H
 
-#include <sys/types.h>
-
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "Platform/Simulation/InstrumentKnobs.h"
-#include "Platform/Simulation/SimulationJournal.h"
+#include "Platform/BoardWiring.h"
+#include "Platform/Simulation/AnalogInputsModel.h"
+#include "Platform/Simulation/ConverterModel.h"
+#include "Platform/Simulation/FluidicsModel.h"
+#include "Platform/Simulation/GpioModel.h"
+#include "Platform/Simulation/InstrumentCore.h"
+#include "Platform/Simulation/LampModel.h"
+#include "Platform/Simulation/OpticsModel.h"
+#include "Platform/Simulation/PortRegistersModel.h"
+#include "Platform/Simulation/PwmChipModel.h"
+#include "Platform/Simulation/SelfTestSenseModel.h"
 
-// The one physical model of the instrument behind the simulated kernel interfaces: port lines, PWM
-// channels, the reagent pump with its home flag, stir bar, sample valve and cell, the detector's
-// converter on the SPI bus, and the analog multiplexer in front of the board ADC. Deterministic: its
-// state follows from what was written and from the time that has passed. Thread-safe; every effective
-// change goes to the journal.
-//
-// Lines are numbered port * 32 + pin (PB18 is 50), as the sysfs GPIO interface numbers them.
+// The one physical model of the instrument behind the simulated kernel interfaces, built from one model
+// per chip or subsystem that share one clock and one lock (InstrumentCore): the port lines and their
+// registers, the PWM chip, the fluidics (reagent pump with its home flag, stir bar, sample valve, cell),
+// the optics, the detector's converter on the SPI bus, and the analog multiplexer in front of the board
+// ADC with the lamp and the self-test sense on its inputs. Deterministic: its state follows from what
+// was written and from the time that has passed. Thread-safe; every effective change goes to the journal.
 //
 // Knobs (<root>/simulation/instrument.conf, every key optional, defaults in brackets):
 //   dark [1000], gain [4000000], sample_transmittance [0.5]   detector count model
@@ -44,181 +48,61 @@
 class InstrumentModel
 {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    static constexpr int kBanks = 4;
-    static constexpr int kLines = kBanks * 32;
-    static constexpr int kPwmChannels = 4;
-    static constexpr int kIioChannels = 12;
-    static constexpr int kMuxChannels = 16;
-    static constexpr int kMuxAdcChannel = 6;
-
-    // Wiring of the instrument.
-    static constexpr int kPumpPwm = 1;
-    static constexpr int kStirPwm = 2;
-    static constexpr int kValvePwm = 3;
-    static constexpr int kChipSelect = 0;        // PA0
-    static constexpr int kPumpEnable = 2;        // PA2, active low
-    static constexpr int kPumpCurrent0 = 4;      // PA4, PA5, PA6: current level bits 0-2
-    static constexpr int kEndOfConversion = 21;  // PA21, low when a result is ready
-    static constexpr int kStirEnable = 32 + 15;  // PB15, active low
-    static constexpr int kHomeSensor = 32 + 18;  // PB18
-    static constexpr int kMuxSelect0 = 64 + 27;  // PC27, PC28, PC31
-    static constexpr int kMuxSelect1 = 64 + 28;
-    static constexpr int kMuxSelect2 = 64 + 31;
-    static constexpr int kMuxBank = 96 + 10;     // PD10: 1 selects inputs 0-7
-    static constexpr int kLampFirstLine = 96 + 16;  // PD16..PD21 sensed on multiplexer inputs 1..6
-
-    struct PwmState
-    {
-        bool enabled = false;
-        uint64_t period = 0;      // ns
-        uint64_t dutyCycle = 0;   // ns
-    };
-
-    struct PortStatus
-    {
-        uint32_t output = 0;      // output status register
-        uint32_t outputData = 0;  // output data status register
-        uint32_t pinData = 0;     // pin data status register
-    };
+    using PwmState = PwmChipModel::Channel;
 
     explicit InstrumentModel(const std::string& root);
     InstrumentModel(const InstrumentModel&) = delete;
     InstrumentModel& operator=(const InstrumentModel&) = delete;
 
-    static std::string LineName(int line);
+    InstrumentCore& Core() { return m_core; }
+    // Creates every device's nodes under the root; once, before any call reaches them.
+    void Populate();
+    // Names the node at the board path and the device that answers it; false for any other path.
+    bool Find(const std::string& boardPath, DeviceNode& node) const;
+    bool IsMissing(const std::string& boardPath) { return InSession([&] { return m_core.IsMissing(boardPath); }); }
 
-    // Paths named by the "missing" knob (and everything below them) do not exist.
-    bool IsMissing(const std::string& boardPath);
-    void Note(const std::string& event);
-
-    // sysfs GPIO: the kernel's checks, results 0 or an errno value. The text written to the attribute
-    // file afterwards is returned in shown.
-    int CheckLineNumber(int line) const;
-    void LineExported(int line);
-    void LineUnexported(int line);
-    void AdoptLine(int line, const std::string& direction, const std::string& edge, const std::string& value);
-    int SetDirection(int line, const std::string& text, std::string& shown);
-    int SetEdge(int line, const std::string& text, std::string& shown);
-    int SetValue(int line, const std::string& text, std::string& shown);
-    std::string DirectionText(int line);
-    std::string EdgeText(int line);
-    int PinLevel(int line);
-    uint64_t EdgeEvents(int line);
-    // Blocks until one of lines[i] has counted edges beyond seen[i] or the time-out passes (negative:
-    // no limit). Sets fired[i] and returns how many fired.
-    int WaitForEdges(const std::vector<int>& lines, const std::vector<uint64_t>& seen, std::vector<bool>& fired,
-                     int timeoutMs);
-
-    // sysfs PWM.
-    void PwmExported(int channel);
-    void PwmUnexported(int channel);
-    void AdoptPwm(int channel, const std::string& enable, const std::string& period, const std::string& duty);
-    int SetPwmEnable(int channel, const std::string& text, std::string& shown);
-    int SetPwmPeriod(int channel, const std::string& text, std::string& shown);
-    int SetPwmDutyCycle(int channel, const std::string& text, std::string& shown);
-    PwmState Pwm(int channel);
-
-    // Parallel I/O controller registers (/dev/mem).
-    PortStatus Port(int bank);
-    void WritePort(int bank, uint32_t set, uint32_t clear);
-
-    // The SPI bus and the detector's converter. Ioctl results are 0 or an errno value.
-    int SpiIoctlFault(const std::string& name);
-    int SetSpiMode(uint8_t mode);
-    int SetSpiBitsPerWord(uint8_t bits);
-    int SetSpiSpeed(uint32_t speed);
-    uint8_t SpiMode();
-    uint8_t SpiBitsPerWord();
-    uint32_t SpiSpeed();
-    // Bytes clocked out to the converter; every whole word is a command.
-    void SpiWrite(const uint8_t* bytes, size_t count);
-    // Bytes clocked in: the finished reading, or the last command echoed when there is none.
-    // Returns the count or -errno (the spi_read_fault knob).
-    ssize_t SpiRead(uint8_t* bytes, size_t count);
-
-    // Board ADC (IIO).
-    long IioRaw(int channel);
-    static const char* IioScaleText() { return "1.024"; }
-
-    // State for tests and tools.
-    double PumpAngle();  // degrees turned since power-up plus the start angle (not wrapped)
-    bool PumpRunning();
-    double PumpDegreesPerSecond();
-    int PumpCurrentLimit();
-    bool StirBarRunning();
-    bool ValveOpen();
-    bool CellHoldsSample();
-    double Light();
-    long DetectorCount();
-    int HomeSensorLevel();
-    int SelectedMuxChannel();
-    double MuxVoltage(int channel);
-    unsigned ConversionsStarted();
-    std::vector<std::string> JournalEvents() const;
+    // State for tests and tools; each call looks at one moment.
+    int PinLevel(int line) { return InSession([&] { return m_gpio.PinLevel(line); }); }
+    PwmState Pwm(int channel) { return InSession([&] { return m_pwm.State(channel); }); }
+    uint8_t SpiMode() { return InSession([&] { return m_converter.SpiMode(); }); }
+    uint8_t SpiBitsPerWord() { return InSession([&] { return m_converter.SpiBitsPerWord(); }); }
+    uint32_t SpiSpeed() { return InSession([&] { return m_converter.SpiSpeed(); }); }
+    // Degrees turned since power-up plus the start angle (not wrapped).
+    double PumpAngle() { return InSession([&] { return m_fluidics.PumpAngle(); }); }
+    bool PumpRunning() { return InSession([&] { return m_fluidics.PumpRunning(); }); }
+    double PumpDegreesPerSecond() { return InSession([&] { return m_fluidics.PumpDegreesPerSecond(); }); }
+    int PumpCurrentLimit() { return InSession([&] { return m_fluidics.PumpCurrentLimit(); }); }
+    bool StirBarRunning() { return InSession([&] { return m_fluidics.StirBarRunning(); }); }
+    bool ValveOpen() { return InSession([&] { return m_fluidics.ValveOpen(); }); }
+    bool CellHoldsSample() { return InSession([&] { return m_fluidics.CellHoldsSample(); }); }
+    double Light() { return InSession([&] { return m_optics.Light(); }); }
+    long DetectorCount() { return InSession([&] { return m_optics.DetectorCount(); }); }
+    int HomeSensorLevel() { return PinLevel(Board::kHomeSensor.Number()); }
+    int SelectedMuxChannel() { return InSession([&] { return m_analogInputs.SelectedInput(); }); }
+    double MuxVoltage(int channel) { return InSession([&] { return m_analogInputs.InputVolts(channel); }); }
+    unsigned ConversionsStarted() { return InSession([&] { return m_converter.ConversionsStarted(); }); }
+    std::vector<std::string> JournalEvents() const { return m_core.JournalEvents(); }
 
 private:
-    struct Line
+    template <typename Look>
+    auto InSession(Look look) -> decltype(look())
     {
-        bool output = false;
-        bool outputLevel = false;
-        int edge = 0;  // 0 none, 1 rising, 2 falling, 3 both
-        uint64_t events = 0;
-        int lastInput = -1;
-    };
+        InstrumentCore::Session session(m_core);
+        return look();
+    }
 
-    void Sync(Clock::time_point now);
-    void Advance(Clock::time_point now);
-    void CountHomeEdges(double from, double to);
-    void CountEdge(Line& line, bool rising, uint64_t count);
-    void Settle();
-    Clock::time_point NextChange(Clock::time_point now);
-
-    int InputLevel(int line, Clock::time_point now);
-    int PinLevelLocked(int line, Clock::time_point now);
-    bool DrivenLow(int line) const;
-    bool HomeFlagAt(double angle) const;
-    std::string HomeStuck() const;
-    int BouncedHomeLevel(int level);
-    bool ConversionReady(Clock::time_point now) const;
-    bool PumpConditions(double& rate) const;
-    bool StirConditions() const;
-    bool ValveConditions() const;
-    int CurrentLimitLocked() const;
-    double LightLocked() const;
-    long DetectorCountLocked() const;
-    long ConverterValueLocked() const;
-    int SelectedMuxChannelLocked(Clock::time_point now);
-    double MuxVoltageLocked(int channel, Clock::time_point now);
-    int CheckPwmChannel(int channel) const;
-
-    std::string m_root;
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    InstrumentKnobs m_knobs;
-    SimulationJournal m_journal;
-
-    Line m_lines[kLines];
-    PwmState m_pwm[kPwmChannels];
-
-    double m_pumpAngle;
-    double m_pumpRate = 0.0;
-    bool m_pumpRunning = false;
-    Clock::time_point m_lastAdvance;
-    bool m_stirRunning = false;
-    bool m_valveOpen = false;
-    bool m_cellSample = false;
-
-    uint8_t m_spiMode = 0;
-    uint8_t m_spiBits = 8;
-    uint32_t m_spiSpeed = 1000000;
-    uint16_t m_lastCommand = 0;
-    int m_conversionChannel = 0;
-    bool m_conversionPending = false;
-    Clock::time_point m_conversionDue;
-    unsigned m_conversions = 0;
-    bool m_bouncedHigh = false;  // what the last bounced read of the home sensor gave
+    InstrumentCore m_core;
+    GpioModel m_gpio;
+    PortRegistersModel m_registers;
+    PwmChipModel m_pwm;
+    FluidicsModel m_fluidics;
+    OpticsModel m_optics;
+    ConverterModel m_converter;
+    AnalogInputsModel m_analogInputs;
+    LampModel m_lamp;
+    SelfTestSenseModel m_selfTestSense;
+    // Which device answers a path: the device's own node, or everything below its folder.
+    std::vector<std::pair<std::string, SimulatedDevice*>> m_devices;
 };
 
 #endif

@@ -12,20 +12,11 @@
 // Native builds: the board's file system lives under a root folder, and what the kernel would do on a
 // call is done here, synchronously inside that call. Nothing outside the root is ever opened.
 //
-// The device nodes are real files under the root, answered by the instrument model:
-// - writing export/unexport of /sys/class/gpio and /sys/class/pwm/pwmchip0 (4 channels) creates or
-//   removes the line's or channel's directory with its attribute files before the write returns;
-//   attribute writes are checked as the kernel checks them (a refused write fails with its errno) and
-//   drive the model; reads of GPIO values and IIO raw counts are refreshed from the model first (the
-//   file is rewritten only when the value changed); an attribute read or written through a descriptor
-//   kept open after its line or channel was unexported fails with ENODEV;
-// - /dev/spidev32765.1 answers the mode, word-size and speed ioctls, SPI_IOC_MESSAGE, and the
-//   converter's command (write) and reply (read);
-// - poll() for POLLPRI on a GPIO value waits for the model's edge (other plain files are always ready);
-// - /dev/mem is a sparse file mapped for real; at every map and unmap of the port controller's page the
-//   set/clear output registers written since are applied and the status registers rewritten;
-// - /sys/bus/iio/devices/iio:device0: in_voltage0_raw..in_voltage11_raw (6 is the multiplexer's
-//   output) and in_voltage_scale ("1.024": raw counts are millivolts).
+// The device nodes are real files under the root. A call on a descriptor of one of them goes to the
+// model of the instrument that answers its path (InstrumentModel's table of devices), as the kernel
+// hands it to the chip's driver: the GPIO lines and their port registers in /dev/mem, the PWM chip, the
+// converter on /dev/spidev32765.1, the board ADC; every other file is a plain file. poll() for POLLPRI
+// on a GPIO value waits for the model's edge (plain files never signal it).
 class SimulatedPlatform : public LinuxPlatform
 {
 public:
@@ -35,7 +26,7 @@ public:
     // Creates the parts of the board's tree that are missing under root (and root itself, not its
     // parents). A relative root is made absolute here, from the working directory of this moment.
     explicit SimulatedPlatform(const std::string& root);
-    ~SimulatedPlatform() override;
+    ~SimulatedPlatform() override = default;
     SimulatedPlatform(const SimulatedPlatform&) = delete;
     SimulatedPlatform& operator=(const SimulatedPlatform&) = delete;
 
@@ -67,60 +58,33 @@ public:
     int Unmap(void* address, size_t length) override;
 
 private:
-    // A descriptor opened on one of the device nodes.
-    struct DeviceNode
+    // A descriptor opened on a device node, with the file it was opened on.
+    struct OpenNode
     {
-        enum Kind
-        {
-            GpioExport,
-            GpioUnexport,
-            GpioAttribute,
-            PwmExport,
-            PwmUnexport,
-            PwmAttribute,
-            Spi,
-            Memory,
-            IioRaw,
-        };
-        Kind kind = GpioExport;
-        int index = 0;  // line, channel
-        std::string attribute;
-        std::string boardPath;
+        DeviceNode node;
         dev_t device = 0;
         ino_t inode = 0;
-        uint64_t seenEdges = 0;  // a GPIO value's edge count at its last read
     };
 
     struct Mapping
     {
+        SimulatedDevice* device;
         off_t offset;
         size_t length;
     };
 
-    static bool Classify(const std::string& boardPath, DeviceNode& node);
     std::string BoardPath(const std::string& path) const;
-    void BuildDevices();
-    void AdoptExports();
-    bool FindNode(int fd, DeviceNode& node);
-    bool IsStale(const DeviceNode& node) const;
-    int Store(const DeviceNode& node, const std::string& text);
-    int StoreExport(const DeviceNode& node, const std::string& text);
-    int StoreUnexport(const DeviceNode& node, const std::string& text);
-    int SpiIoctl(unsigned long request, void* argument);
-    ssize_t ReadRefreshed(int fd, const DeviceNode& node, void* buffer, size_t count);
-    void SyncPorts(off_t offset, size_t length);
+    bool FindNode(int fd, OpenNode& open);
+    void UpdateNode(int fd, const DeviceNode& node);
 
     std::string m_root;
     std::mutex m_mountLock;
 
     std::unique_ptr<InstrumentModel> m_instrument;
-    // Held across each sysfs store and refreshed read, as the kernel serialises them per attribute.
-    std::mutex m_kernelLock;
+    // Guards the two maps; never held while the instrument is called.
     std::mutex m_nodeLock;
-    std::map<int, DeviceNode> m_nodes;
+    std::map<int, OpenNode> m_nodes;
     std::map<void*, Mapping> m_mappings;
-    int m_memoryFd = -1;
-    void* m_portPage = nullptr;  // the simulation's own view of the port controller's registers
 };
 
 #endif

@@ -63,15 +63,14 @@ int LoggingControl::Exit()
 
 bool LoggingControl::DoRegistration()
 {
-    const DataMessageType types[] = {MEASUREMENT_DATA_MESSAGE,  MEASUREMENT_STEP_DATA_MESSAGE,
-                                     MEASUREMENT_STATUS_MESSAGE, LOGGING_DATA_MESSAGE,
-                                     DEVICE_ERROR_DATA_MESSAGE,  SYSTEM_ERROR_DATA_MESSAGE,
-                                     WATCHDOG_ERROR_DATA_MESSAGE};
-    for (DataMessageType type : types)
-    {
-        SubscribeDataMessage(type);
-    }
-    return true;
+    return SubscribeDataMessages({{MEASUREMENT_DATA_MESSAGE, nullptr},
+                                  {MEASUREMENT_STEP_DATA_MESSAGE, nullptr},
+                                  {MEASUREMENT_STATUS_MESSAGE, nullptr},
+                                  {LOGGING_DATA_MESSAGE, nullptr},
+                                  {DEVICE_ERROR_DATA_MESSAGE, nullptr},
+                                  {SYSTEM_ERROR_DATA_MESSAGE, nullptr},
+                                  {WATCHDOG_ERROR_DATA_MESSAGE, nullptr}},
+                                 OnRefusal::TryTheRest);
 }
 
 void LoggingControl::ReadFormat(const StdString& key, const StdString& text, int& format)

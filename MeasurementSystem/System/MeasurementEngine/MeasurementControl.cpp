@@ -1,7 +1,7 @@
 #include "System/MeasurementEngine/MeasurementControl.h"
 
 #include <climits>
-#include <new>
+#include <memory>
 
 #include "Frameworks/Configuration/ConfigurationReader.h"
 #include "Frameworks/Configuration/MeasurementEngineConfigInfo.h"
@@ -153,11 +153,7 @@ bool MeasurementControl::PerformMeasurement()
     MessageController::SendMeasurementStatus("End of Measurement Cycle: LED DutyCycle = " + duty +
                                              "%% and LED Adjust Time = " + adjustTime + "ms");
 
-    MeasurementMessage* message = new (std::nothrow) MeasurementMessage();
-    if (message == nullptr)
-    {
-        return false;
-    }
+    auto message = std::make_unique<MeasurementMessage>();
     ++m_cycleCount;
     MeasurementResults results;
     results.SetChlorine(m_stepController.CalculateConcentration());
@@ -169,7 +165,7 @@ bool MeasurementControl::PerformMeasurement()
     results.SetTime(TimeInfo());
     results.SetIndex(m_cycleCount);
     message->SetMeasurementResults(results);
-    return MessageController::SendMessage(message, Controller::MeasurementEngine);
+    return MessageController::SendMessage(std::move(message), Controller::MeasurementEngine);
 }
 
 bool MeasurementControl::ExecuteSteps()

@@ -19,22 +19,30 @@
 #include "Frameworks/Messaging/TestPWMMessage.h"
 #include "Frameworks/Threading/Pause.h"
 #include "Frameworks/Utilities/TimeSpec.h"
+#include "Platform/BoardWiring.h"
 
 namespace
 {
 // The test handler's own PWM objects, one per channel, made on first use and kept for the life of the
 // process. Only the engine's thread touches them.
-constexpr int kTestPwmChannelCount = 4;
-PWM* TestPwmChannels[kTestPwmChannelCount] = {nullptr, nullptr, nullptr, nullptr};
+constexpr int kTestPwmChannelCount = Board::kPwmChannels;
+PWM* TestPwmChannels[kTestPwmChannelCount] = {};
+// How the test handler first configures a channel it makes.
+constexpr float kTestPwmFrequency = 1000.0F;
+constexpr float kTestPwmDutyCycle = 50.0F;
 
 // Analog codes of the test server: 16 converter offsets, then 16 multiplexer inputs.
 constexpr int kFirstConverterCode = 10070;
 constexpr int kFirstMultiplexerCode = 10086;
 constexpr int kLastMultiplexerCode = 10101;
 
-// Ports A-D; the test server's pin numbers go up to 255, beyond the last port.
-constexpr int kPortCount = 4;
-constexpr int kLinesPerPort = 32;
+// The test server's pin numbers go up to 255, beyond the last port.
+constexpr int kPortCount = Board::kPorts;
+constexpr int kLinesPerPort = Board::kPinsPerPort;
+// Two codes per converter input; the last two codes have no input.
+constexpr int kLastConverterOffset = 13;
+// The multiplexer's volts, reported in millivolts.
+constexpr float kMillivoltsPerVolt = 1000.0F;
 
 constexpr unsigned kIdleWithoutCycleSeconds = 10;
 constexpr unsigned kRetrySeconds = 1;
@@ -71,24 +79,19 @@ bool MeasurementEngine::Initialize()
 
 bool MeasurementEngine::DoRegistration()
 {
-    const DataMessageType types[] = {ADC_STATUS_MESSAGE, TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE,
-                                     TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE, TEST_PWM_DATA_MESSAGE};
-    for (DataMessageType type : types)
-    {
-        SubscribeDataMessage(type);
-    }
-    return true;
+    return SubscribeDataMessages({{ADC_STATUS_MESSAGE, nullptr},
+                                  {TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE, nullptr},
+                                  {TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE, nullptr},
+                                  {TEST_PWM_DATA_MESSAGE, nullptr}},
+                                 OnRefusal::TryTheRest);
 }
 
 void MeasurementEngine::SendGUIResponse(int code, const char* text)
 {
-    GUIResponseMessage* response = new (std::nothrow) GUIResponseMessage();
-    if (response != nullptr)
-    {
-        response->SetCode(code);
-        response->SetText(text);
-        MessageController::SendMessage(response, Controller::MeasurementEngine);
-    }
+    auto response = std::make_unique<GUIResponseMessage>();
+    response->SetCode(code);
+    response->SetText(text);
+    MessageController::SendMessage(std::move(response), Controller::MeasurementEngine);
 }
 
 bool MeasurementEngine::ProcessCommandMessage(CommandMessage* message)
@@ -225,11 +228,7 @@ bool MeasurementEngine::PAVOAnalogInput(AdcStatusMessage* request)
     {
         return false;
     }
-    AdcStatusMessage* response = new (std::nothrow) AdcStatusMessage();
-    if (response == nullptr)
-    {
-        return false;
-    }
+    auto response = std::make_unique<AdcStatusMessage>();
     const AdcStatusInfo& asked = request->GetAdcStatusInfo();
     for (uint32_t i = 0; i < asked.GetSampleCount(); ++i)
     {
@@ -260,32 +259,23 @@ bool MeasurementEngine::PAVOAnalogInput(AdcStatusMessage* request)
                                                static_cast<uint32_t>(start.GetNanoseconds()), value);
     }
     response->SetDirection(RESPONSE_DIRECTION);
-    return MessageController::SendMessage(response, Controller::MeasurementEngine);
+    return MessageController::SendMessage(std::move(response), Controller::MeasurementEngine);
 }
 
 int MeasurementEngine::ReadADC24Channel(int offset)
 {
-    // Two codes per converter input; the last two codes have no input.
-    if (offset < 0 || offset > 13)
+    if (offset < 0 || offset > kLastConverterOffset)
     {
         return 0;
     }
-    ADC24BitDriver* driver = new (std::nothrow) ADC24BitDriver(offset / 2);
-    if (driver == nullptr)
-    {
-        return 0;
-    }
-    const int value = driver->Read(true) ? driver->GetValue() : 0;
-    delete driver;
-    return value;
+    std::unique_ptr<ADC24BitDriver> driver(new (std::nothrow) ADC24BitDriver(offset / 2));
+    return driver != nullptr && driver->Read(true) ? driver->GetValue() : 0;
 }
 
 int MeasurementEngine::ReadDemultiplexerChannel(int channel)
 {
     Demultiplexer multiplexer;
-    // PC27, PC28, PC31 select the input, PD10 the bank.
-    const DemultiplexerPins pins = {2, 27, 2, 28, 2, 31, 3, 10};
-    if (!multiplexer.Init(pins))
+    if (!multiplexer.Init(kBoardMultiplexerPins))
     {
         return 0;
     }
@@ -294,7 +284,7 @@ int MeasurementEngine::ReadDemultiplexerChannel(int channel)
     {
         return 0;
     }
-    return static_cast<int>(volts * 1000.0F);
+    return static_cast<int>(volts * kMillivoltsPerVolt);
 }
 
 bool MeasurementEngine::ReadDigitalInputs(TestDigitalInputPinsMessage* request)
@@ -306,15 +296,11 @@ bool MeasurementEngine::ReadDigitalInputs(TestDigitalInputPinsMessage* request)
     const int pin = request->GetPin();
     const int port = pin / kLinesPerPort;
     // A pin beyond the last port has no register to read: answered as a failed read.
-    const int level = (port < kPortCount) ? ReadPin(port, pin % kLinesPerPort) : 3;
-    TestDigitalInputPinsMessage* response = new (std::nothrow) TestDigitalInputPinsMessage();
-    if (response == nullptr)
-    {
-        return false;
-    }
+    const int level = (port < kPortCount) ? ReadPin(port, pin % kLinesPerPort) : kPinUnreadable;
+    auto response = std::make_unique<TestDigitalInputPinsMessage>();
     response->SetDirection(RESPONSE_DIRECTION);
     response->SetPinValues({static_cast<uint8_t>('0' + level)});
-    if (!MessageController::SendMessage(response, Controller::MeasurementEngine))
+    if (!MessageController::SendMessage(std::move(response), Controller::MeasurementEngine))
     {
         LogError("MeasurementEngineControl - sending digital input pins message failed");
         return false;
@@ -342,21 +328,17 @@ bool MeasurementEngine::WriteDigitalOutput(TestDigitalOutputPinsMessage* request
         {
             const StdString text = request->GetValueText();
             const int value = (!text.IsEmpty() && text[0] == '0') ? 0 : 1;
-            GPIO line(port, pin % kLinesPerPort, 1, 0);
+            GPIO line(port, pin % kLinesPerPort, GPIO::kOutput, GPIO::kNoEdge);
             if (line.SetValue(value))
             {
                 result = static_cast<char>('0' + value);
             }
         }
     }
-    TestDigitalOutputPinsMessage* response = new (std::nothrow) TestDigitalOutputPinsMessage();
-    if (response == nullptr)
-    {
-        return false;
-    }
+    auto response = std::make_unique<TestDigitalOutputPinsMessage>();
     response->SetDirection(RESPONSE_DIRECTION);
     response->SetValueText(result);
-    if (!MessageController::SendMessage(response, Controller::MeasurementEngine))
+    if (!MessageController::SendMessage(std::move(response), Controller::MeasurementEngine))
     {
         LogError("MeasurementEngineControl - sending digital output pins message failed");
         return false;
@@ -387,7 +369,8 @@ bool MeasurementEngine::PAVOPWM(TestPWMMessage* request)
     {
         if (TestPwmChannels[channel] == nullptr)
         {
-            TestPwmChannels[channel] = new (std::nothrow) PWM(static_cast<uint8_t>(channel), 1000.0F, 50.0F);
+            TestPwmChannels[channel] =
+                new (std::nothrow) PWM(static_cast<uint8_t>(channel), kTestPwmFrequency, kTestPwmDutyCycle);
         }
     }
     PWM* pwm = channel < kTestPwmChannelCount ? TestPwmChannels[channel] : nullptr;
@@ -416,17 +399,13 @@ bool MeasurementEngine::PAVOPWM(TestPWMMessage* request)
             break;
         }
     }
-    bool sent = false;
-    TestPWMMessage* response = new (std::nothrow) TestPWMMessage();
-    if (response != nullptr)
+    auto response = std::make_unique<TestPWMMessage>();
+    response->SetDirection(RESPONSE_DIRECTION);
+    response->SetValueText(text);
+    const bool sent = MessageController::SendMessage(std::move(response), Controller::MeasurementEngine);
+    if (!sent)
     {
-        response->SetDirection(RESPONSE_DIRECTION);
-        response->SetValueText(text);
-        sent = MessageController::SendMessage(response, Controller::MeasurementEngine);
-        if (!sent)
-        {
-            LogError("MeasurementEngineControl - sending PWM message failed");
-        }
+        LogError("MeasurementEngineControl - sending PWM message failed");
     }
     sleep(kPwmTestPauseSeconds);
     return sent;

@@ -14,6 +14,7 @@
 #include "Frameworks/Messaging/MeasurementStepDataMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Utilities/StepResults.h"
+#include "Platform/BoardWiring.h"
 #include "System/MeasurementEngine/DetectorProcessing.h"
 #include "System/MeasurementEngine/EmitterProcessing.h"
 #include "System/MeasurementEngine/MeasurementLEDController.h"
@@ -24,18 +25,8 @@
 
 namespace
 {
-// Wiring of the cycle's devices: ports 0-3 are A-D.
-constexpr int kPortA = 0;
-constexpr int kPortB = 1;
-constexpr int kReagentPwmChannel = 1;
-constexpr int kReagentEnablePin = 2;
-constexpr int kReagentDirectionPin = 3;
-constexpr int kReagentCurrentLimitPins[3] = {4, 5, 6};
+// The pump's initial current level.
 constexpr int kReagentCurrentLevel = 7;
-constexpr int kStirBarPwmChannel = 2;
-constexpr int kStirBarEnablePin = 15;
-constexpr int kValvePwmChannel = 3;
-constexpr int kValveFrequency = 1000;
 constexpr float kValveOpenDutyCycle = 100.0F;
 constexpr float kPrimeDutyCycle = 50.0F;
 
@@ -48,12 +39,14 @@ void LogError(const char* text)
 // not stop it: a motor that failed to set up refuses its moves later.
 std::unique_ptr<StepperDriverMotor> CreateReagentMotor()
 {
-    std::unique_ptr<StepperDriverMotor> motor(new (std::nothrow) StepperDriverMotor(kReagentPwmChannel));
+    std::unique_ptr<StepperDriverMotor> motor(new (std::nothrow) StepperDriverMotor(Board::kPumpPwmChannel));
     if (motor != nullptr)
     {
-        motor->Init(kPortA, kReagentEnablePin, kPortA, kReagentDirectionPin);
-        motor->InitCurrentLimitPins(kPortA, kReagentCurrentLimitPins[0], kPortA, kReagentCurrentLimitPins[1], kPortA,
-                                    kReagentCurrentLimitPins[2], kReagentCurrentLevel);
+        const Board::Line* limit = Board::kPumpCurrentLimit;
+        motor->Init(Board::kPumpEnable.port, Board::kPumpEnable.pin, Board::kPumpDirection.port,
+                    Board::kPumpDirection.pin);
+        motor->InitCurrentLimitPins(limit[0].port, limit[0].pin, limit[1].port, limit[1].pin, limit[2].port,
+                                    limit[2].pin, kReagentCurrentLevel);
     }
     return motor;
 }
@@ -153,7 +146,7 @@ bool MeasurementStepController::InitializeReAgentDeliverySystem()
 bool MeasurementStepController::InitializeSampleDeliverySystem()
 {
     DestroySampleDeliverySystem();
-    std::unique_ptr<ValvePWM> valve(new (std::nothrow) ValvePWM(kValvePwmChannel, kValveFrequency));
+    std::unique_ptr<ValvePWM> valve(new (std::nothrow) ValvePWM(Board::kValvePwmChannel, Board::kValveFrequency));
     if (valve != nullptr)
     {
         if (!valve->Init())
@@ -175,10 +168,10 @@ bool MeasurementStepController::InitializeSampleDeliverySystem()
 bool MeasurementStepController::InitializeStirBarSystem()
 {
     DestroyStirBarSystem();
-    std::unique_ptr<StepperDriverBase> motor(new (std::nothrow) StepperDriverBase(kStirBarPwmChannel));
+    std::unique_ptr<StepperDriverBase> motor(new (std::nothrow) StepperDriverBase(Board::kStirBarPwmChannel));
     if (motor != nullptr)
     {
-        motor->InitEnable(kPortB, kStirBarEnablePin);
+        motor->InitEnable(Board::kStirBarEnable.port, Board::kStirBarEnable.pin);
     }
     return BuildSystem(std::move(motor), m_stirBarMotor, m_stirBar,
                        "MeasurementStepController::InitializeStirBarSystem  Unable to create stirbar motor",
@@ -353,16 +346,12 @@ void MeasurementStepController::UpdateStatistics(MeasurementStep* step)
 
 void MeasurementStepController::SendStepResults(MeasurementStep* step)
 {
-    auto* message = new (std::nothrow) MeasurementStepDataMessage();
-    if (message == nullptr)
-    {
-        return;
-    }
+    auto message = std::make_unique<MeasurementStepDataMessage>();
     StepResults results;
     results.SetStep(*step);
     results.SetReadings(GetDetectorReadings());
     message->SetStepResults(&results);
-    MessageController::SendMessage(message, Controller::MeasurementEngine);
+    MessageController::SendMessage(std::move(message), Controller::MeasurementEngine);
 }
 
 std::vector<DetectorInformation> MeasurementStepController::GetDetectorReadings() const

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "Frameworks/Messaging/CommandMessage.h"
@@ -72,9 +73,9 @@ int RunSystemLoop()
                 MessageController::LogMessage("Main::  System Caught Exception", EMERGENCY_LOG_LEVEL,
                                               Controller::SystemControl);
                 sleep(kExceptionPauseSeconds);
-                auto* reset = new CommandMessage;
+                auto reset = std::make_unique<CommandMessage>();
                 reset->SetCommand(RESET_SYSTEM);
-                MessageController::SendMessage(reset, Controller::SystemControl);
+                MessageController::SendMessage(std::move(reset), Controller::SystemControl);
                 if (!WaitForSystem(*system))
                 {
                     MessageController::LogMessage("Main::  Error within pthread_join within exception handling",

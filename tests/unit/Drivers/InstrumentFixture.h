@@ -10,34 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
-#include "support/TempRoot.h"
+#include "support/SimulatedRoot.h"
 
 // A fresh simulated instrument in a temporary root for every test, installed as the platform.
 class InstrumentFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { Start(); }
-
-    void TearDown() override
-    {
-        Platform::Install(nullptr);
-        m_sim.reset();
-    }
-
     // Knobs must be in place before the instrument starts when they decide what exists.
-    void Restart(const std::string& knobs)
-    {
-        Platform::Install(nullptr);
-        m_sim.reset();
-        WriteKnobs(knobs);
-        Start();
-    }
+    void Restart(const std::string& knobs) { m_root.Restart(knobs); }
+    void WriteKnobs(const std::string& knobs) { m_root.WriteKnobs(knobs); }
 
-    void WriteKnobs(const std::string& knobs) { TempRoot::WriteText(m_root / "/simulation/instrument.conf", knobs); }
-
-    InstrumentModel& Model() { return m_sim->Instrument(); }
+    InstrumentModel& Model() { return m_root.Model(); }
     std::vector<std::string> Journal() { return Model().JournalEvents(); }
 
     // The journal entries written since mark (a size of an earlier Journal()).
@@ -79,15 +62,7 @@ protected:
         return count;
     }
 
-    TempRoot m_root;
-    std::unique_ptr<SimulatedPlatform> m_sim;
-
-private:
-    void Start()
-    {
-        m_sim = std::make_unique<SimulatedPlatform>(m_root.Path());
-        Platform::Install(m_sim.get());
-    }
+    SimulatedRoot m_root;
 };
 
 // Captures what the code under test prints on stdout and stderr.

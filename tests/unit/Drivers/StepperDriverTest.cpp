@@ -6,6 +6,7 @@
 
 #include "Drivers/InstrumentFixture.h"
 #include "Drivers/StepperDriverMotor.h"
+#include "support/WaitUntil.h"
 
 namespace
 {
@@ -125,11 +126,7 @@ TEST_F(StepperDriverTest, StirBarRunsForItsTime)
     StepperDriverBase stirrer(2);
     stirrer.InitEnable(1, 15);
     auto running = std::async(std::launch::async, [&stirrer] { return stirrer.Run(50.0f, 640.0f, 300, false); });
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!Model().StirBarRunning() && std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::yield();
-    }
+    WaitUntil([&] { return Model().StirBarRunning(); }, 5s);
     EXPECT_TRUE(Model().StirBarRunning());
     EXPECT_EQ(1562500u, Model().Pwm(2).period);
     EXPECT_TRUE(running.get());

@@ -18,7 +18,9 @@
 
 #include "Platform/Platform.h"
 #include "Platform/Simulation/SimulatedPlatform.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
+#include "support/WaitUntil.h"
 
 namespace
 {
@@ -27,26 +29,8 @@ using namespace std::chrono_literals;
 class SimulatedDevicesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Start(); }
-    void TearDown() override
-    {
-        Platform::Install(nullptr);
-        m_sim.reset();
-    }
-
-    void Start()
-    {
-        m_sim = std::make_unique<SimulatedPlatform>(m_root.Path());
-        Platform::Install(m_sim.get());
-    }
-    void Restart(const std::string& knobs)
-    {
-        Platform::Install(nullptr);
-        m_sim.reset();
-        WriteKnobs(knobs);
-        Start();
-    }
-    void WriteKnobs(const std::string& knobs) { TempRoot::WriteText(m_root / "/simulation/instrument.conf", knobs); }
+    void Restart(const std::string& knobs) { m_root.Restart(knobs); }
+    void WriteKnobs(const std::string& knobs) { m_root.WriteKnobs(knobs); }
 
     // One sysfs store as a driver makes it: 0 or the errno of the refusal.
     static int Store(const std::string& path, const std::string& text)
@@ -86,10 +70,9 @@ protected:
         ASSERT_EQ(0, Store("/sys/class/pwm/pwmchip0/pwm1/enable", "1"));
     }
 
-    InstrumentModel& Model() { return m_sim->Instrument(); }
+    InstrumentModel& Model() { return m_root.Model(); }
 
-    TempRoot m_root;
-    std::unique_ptr<SimulatedPlatform> m_sim;
+    SimulatedRoot m_root;
 };
 
 struct StoreCase
@@ -306,11 +289,7 @@ TEST_F(SimulatedDevicesTest, ConverterAnswersItsCommandAfterTheConversion)
     EXPECT_EQ(0xA080, reply[0]) << "nothing new yet: the command comes back";
     EXPECT_EQ(0, reply[1]);
 
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (Model().PinLevel(21) != 0 && std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::sleep_for(1ms);
-    }
+    WaitUntil([&] { return Model().PinLevel(21) == 0; }, 5s);
     ASSERT_EQ(0, Model().PinLevel(21)) << "end of conversion";
     ASSERT_EQ(4, platform.Read(fd, reply, 4));
     const uint32_t frame = (static_cast<uint32_t>(reply[0]) << 16) | reply[1];
@@ -364,11 +343,7 @@ TEST_F(SimulatedDevicesTest, DetectorSeesTheLightThroughBlankAndReactedCell)
     EXPECT_FALSE(Model().CellHoldsSample()) << "the open valve flushes the cell";
     ASSERT_EQ(0, Store("/sys/class/pwm/pwmchip0/pwm3/enable", "0"));
     const double angle = Model().PumpAngle();
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (Model().PumpAngle() == angle && std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::sleep_for(1ms);
-    }
+    WaitUntil([&] { return Model().PumpAngle() != angle; }, 5s);
     EXPECT_TRUE(Model().CellHoldsSample()) << "reagent added after the flush";
     EXPECT_EQ(1001000, Model().DetectorCount());
     ASSERT_EQ(0, Store("/sys/class/gpio/pioA2/value", "1"));

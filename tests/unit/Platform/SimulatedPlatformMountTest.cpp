@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/Simulation/SimulatedPlatform.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
 namespace
@@ -15,13 +16,9 @@ namespace
 class SimulatedPlatformTest : public ::testing::Test
 {
 protected:
-    SimulatedPlatformTest() : m_platform(m_root.Path()) { Platform::Install(&m_platform); }
-    ~SimulatedPlatformTest() override { Platform::Install(nullptr); }
-
     std::string Mtab() const { return TempRoot::ReadText(m_root / "/etc/mtab"); }
 
-    TempRoot m_root;
-    SimulatedPlatform m_platform;
+    SimulatedRoot m_root;
 };
 
 TEST_F(SimulatedPlatformTest, PathsStayUnderTheRoot)

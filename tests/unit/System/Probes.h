@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/DataMessage.h"
 #include "Frameworks/Threading/ThreadControl.h"
+#include "support/WaitUntil.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -165,19 +167,10 @@ private:
     std::vector<DataMessageType> m_types;
 };
 
-// Polls condition until it holds or timeout has passed; true when it held.
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+// The reset's pauses, shortened, for the tests that do not time them (Pause::SetWaitFunction).
+inline void ShortPause(unsigned /*seconds*/)
 {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!condition())
-    {
-        if (Clock::now() >= deadline)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 inline int CountEntries(const char* directory)
@@ -205,6 +198,18 @@ inline int ThreadCount()
 inline bool ThreadCountComesBackTo(int threads, std::chrono::milliseconds timeout = std::chrono::seconds(5))
 {
     return WaitUntil([threads] { return ThreadCount() == threads; }, timeout);
+}
+// The threads of this process at rest, with those a sanitizer starts of its own: TSan starts one with the
+// process's first thread, which a test run alone would otherwise count against the code under test.
+inline int ThreadCountAtRest()
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread first([released] { released.wait(); });
+    const int threads = ThreadCount() - 1;
+    release.set_value();
+    first.join();
+    return threads;
 }
 inline int DescriptorCount()
 {

@@ -7,6 +7,7 @@
 
 #include "Frameworks/Utilities/SdCard.h"
 #include "SimulatedCard.h"
+#include "support/WaitUntil.h"
 
 using SdCardTest = SimulatedCard;
 
@@ -170,11 +171,7 @@ TEST_F(SdCardTest, WatchDevicesSignalsANewNode)
         SdCard card;
         ASSERT_TRUE(card.WatchDevices(&CountDeviceSignal));
         InsertCard();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (g_deviceSignals.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        WaitUntil([] { return g_deviceSignals.load() != 0; }, std::chrono::seconds(10));
         EXPECT_GT(g_deviceSignals.load(), 0);
     }
     // The watch ended with the object: no signal may arrive any more.
@@ -185,13 +182,13 @@ TEST_F(SdCardTest, StatusLineIsReadOnlyWithACardAndReleasedAfterwards)
 {
     SdCard card;
     const std::string line = Board("/sys/class/gpio/pioD9");
-    const size_t before = m_platform.Instrument().JournalEvents().size();
+    const size_t before = m_root.Model().JournalEvents().size();
     EXPECT_FALSE(card.ReadStatusLine());
     // No card: the line is not even claimed.
-    EXPECT_EQ(before, m_platform.Instrument().JournalEvents().size());
+    EXPECT_EQ(before, m_root.Model().JournalEvents().size());
 
     InsertCard();
     card.ReadStatusLine();
-    EXPECT_GT(m_platform.Instrument().JournalEvents().size(), before);
+    EXPECT_GT(m_root.Model().JournalEvents().size(), before);
     EXPECT_FALSE(TempRoot::Exists(line));
 }

@@ -7,34 +7,23 @@
 #include <fstream>
 #include <string>
 
-#include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
 #include "support/CardSlot.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
 // A fresh simulated board with an SD card slot.
 class SimulatedCard : public ::testing::Test
 {
 protected:
-    SimulatedCard() : m_platform(m_root.Path())
-    {
-        Platform::Install(&m_platform);
-    }
-    ~SimulatedCard() override
-    {
-        Platform::Install(nullptr);
-    }
-
-    void InsertCard() { InsertSimulatedCard(m_root); }
-    void PullCard() { PullSimulatedCard(m_root); }
+    void InsertCard() { InsertSimulatedCard(m_root.Path()); }
+    void PullCard() { PullSimulatedCard(m_root.Path()); }
 
     std::string MountTable() const { return TempRoot::ReadText(m_root / "/etc/mtab"); }
     void SetMountTable(const std::string& text) { TempRoot::WriteText(m_root / "/etc/mtab", text); }
     // The file behind a board path.
     std::string Board(const std::string& path) const { return m_root / path; }
 
-    TempRoot m_root;
-    SimulatedPlatform m_platform;
+    SimulatedRoot m_root;
 };
 
 #endif

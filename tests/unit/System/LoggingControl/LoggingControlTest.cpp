@@ -13,7 +13,6 @@
 #include "Frameworks/Messaging/MeasurementStepDataMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
 #include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
 #include "System/LoggingControl/LoggingControl.h"
 #include "System/Probes.h"
 #include "System/SystemConfigurationText.h"
@@ -21,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
 #include "support/SmallTmpfs.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
 namespace
@@ -77,15 +77,10 @@ MeasurementStepDataMessage* Step(int readings)
 class LoggingControlTest : public ::testing::Test
 {
 protected:
-    LoggingControlTest() : m_platform(m_root.Path()), m_stderr(m_root / "/stderr.txt")
-    {
-        Platform::Install(&m_platform);
-        InsertCard();
-    }
+    LoggingControlTest() : m_stderr(m_root / "/stderr.txt") { InsertCard(); }
     ~LoggingControlTest() override
     {
         BringDown();
-        Platform::Install(nullptr);
         SetLoggingLevel(RUMOR_LOG_LEVEL);
     }
 
@@ -161,8 +156,7 @@ protected:
         return TempRoot::Exists(m_root / ("/mnt/data/" + LocalDate() + "_" + name));
     }
 
-    TempRoot m_root;
-    SimulatedPlatform m_platform;
+    SimulatedRoot m_root;
     StderrCapture m_stderr;
     std::unique_ptr<RouterHarness> m_harness;
     LoggingControl* m_logger = nullptr;

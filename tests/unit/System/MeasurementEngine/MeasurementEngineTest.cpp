@@ -146,18 +146,9 @@ protected:
         MessageController::SendMessage(message, Controller::SystemControl);
     }
 
-    bool WaitForState(SystemState state, Clock::duration bound = seconds(30))
+    bool WaitForState(SystemState state, milliseconds bound = seconds(30))
     {
-        const Clock::time_point end = Clock::now() + bound;
-        while (m_engine->GetState() != state)
-        {
-            if (Clock::now() > end)
-            {
-                return false;
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        return true;
+        return WaitUntil([&] { return m_engine->GetState() == state; }, bound);
     }
 
     bool WaitForGui(size_t count, Clock::duration bound)
@@ -400,11 +391,7 @@ TEST_F(Engine, HardwareTestRequestsAreAnsweredThroughTheRouter)
     // Only the PWM test's own channel stays claimed, for the life of the process.
     EXPECT_EQ((std::vector<std::string>{"pwm1"}), Exported());
     // The engine hears its own analog answers too (queued behind the PWM requests), and rejects them.
-    const Clock::time_point end = Clock::now() + seconds(10);
-    while (log.Count("ERROR: PAVOAnalogInput - MeasurementEngine") < 3 && Clock::now() < end)
-    {
-        std::this_thread::sleep_for(milliseconds(10));
-    }
+    WaitUntil([&] { return log.Count("ERROR: PAVOAnalogInput - MeasurementEngine") >= 3; }, seconds(10));
     EXPECT_EQ(3, log.Count("ERROR: PAVOAnalogInput - MeasurementEngine"));
 
 }

@@ -12,10 +12,9 @@
 
 #include "Frameworks/Configuration/StepNames.h"
 #include "Frameworks/Configuration/SystemConfigurationFile.h"
-#include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
 #include "System/SystemControl/SystemConfiguration.h"
 #include "support/LiveMessageCheck.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
 // One configured step of a test cycle.
@@ -105,22 +104,13 @@ inline std::string EngineSection(const std::map<std::string, std::string>& items
 class SimulatedBoard : public LiveMessageCheck
 {
 protected:
-    void SetUp() override
-    {
-        LiveMessageCheck::SetUp();
-        m_platform.reset(new SimulatedPlatform(m_root.Path()));
-        Platform::Install(m_platform.get());
-    }
-
     void TearDown() override
     {
         SetSystemConfiguration(nullptr);
-        Platform::Install(nullptr);
-        m_platform.reset();
         LiveMessageCheck::TearDown();
     }
 
-    void WriteKnobs(const std::string& text) { TempRoot::WriteText(m_root / "/simulation/instrument.conf", text); }
+    void WriteKnobs(const std::string& text) { m_root.WriteKnobs(text); }
 
     // Loads a configuration whose engine section is the given text; false when it does not load.
     bool LoadConfiguration(const std::string& engineSection)
@@ -143,7 +133,7 @@ protected:
         return LoadConfiguration(EngineSection(items, steps));
     }
 
-    InstrumentModel& Instrument() { return m_platform->Instrument(); }
+    InstrumentModel& Instrument() { return m_root.Model(); }
 
     // Lines and channels still exported under the root.
     std::vector<std::string> Exported()
@@ -202,8 +192,8 @@ protected:
         return count;
     }
 
-    TempRoot m_root;
-    std::unique_ptr<SimulatedPlatform> m_platform;
+    SimulatedRoot m_root;
+
 };
 
 #endif

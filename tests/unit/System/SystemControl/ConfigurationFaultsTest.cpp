@@ -8,12 +8,13 @@
 
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Threading/Pause.h"
 #include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
 #include "System/MeasurementEngine/MeasurementControl.h"
 #include "System/Probes.h"
 #include "System/SystemControl/SystemConfiguration.h"
 #include "System/SystemControl/SystemControl.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
 // The shipped configuration with one mistake a service engineer could make, run through the real
@@ -77,9 +78,10 @@ std::function<void(std::string&)> RemoveElement(const std::string& anchor, const
 class ConfigurationFaults : public ::testing::Test
 {
 protected:
-    ConfigurationFaults() : m_platform(m_root.Path()), m_stderr(m_root / "/stderr.txt")
+    ConfigurationFaults() : m_stderr(m_root / "/stderr.txt")
     {
-        Platform::Install(&m_platform);
+        // Each case ends in a reset, whose pauses are not what is tested here.
+        Pause::SetWaitFunction(ShortPause);
         SystemControl::SetThreadFactory([](ControllerType type) -> ThreadControl* {
             if (type == Controller::MessagingControl || type == Controller::LoggingControl)
             {
@@ -91,7 +93,7 @@ protected:
     ~ConfigurationFaults() override
     {
         SystemControl::SetThreadFactory(nullptr);
-        Platform::Install(nullptr);
+        Pause::SetWaitFunction(nullptr);
         SetLoggingLevel(RUMOR_LOG_LEVEL);
     }
 
@@ -181,8 +183,7 @@ protected:
         return state;
     }
 
-    TempRoot m_root;
-    SimulatedPlatform m_platform;
+    SimulatedRoot m_root;
     StderrCapture m_stderr;
 };
 }  // namespace

@@ -11,11 +11,11 @@
 #include "Frameworks/Messaging/MessagingControl.h"
 #include "Frameworks/Threading/Pause.h"
 #include "Platform/Platform.h"
-#include "Platform/Simulation/SimulatedPlatform.h"
 #include "System/Probes.h"
 #include "System/SystemConfigurationText.h"
 #include "System/SystemControl/SystemConfiguration.h"
 #include "System/SystemControl/SystemControl.h"
+#include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
 namespace
@@ -35,17 +35,11 @@ const std::vector<std::string> kProbeNames = {
     "RemoteIndicatorControl", "TestInterface", "MeasurementEngine",
 };
 
-void ShortPause(unsigned /*seconds*/)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 class SystemControlTest : public ::testing::Test
 {
 protected:
-    SystemControlTest() : m_platform(m_root.Path())
+    SystemControlTest()
     {
-        Platform::Install(&m_platform);
         WriteConfiguration(ConfigurationText(SystemControlSection() + LoggingSection({{"LoggingLevel", "ERROR_LOG_LEVEL"}})));
         m_liveMessages = MessageBase::GetLiveCount();
         // Every text that passes the log call, whether or not a router takes it, with when.
@@ -61,7 +55,6 @@ protected:
         Pause::Reset();
         MessageController::SetLogHook(nullptr);
         SystemControl::SetThreadFactory(nullptr);
-        Platform::Install(nullptr);
         SetLoggingLevel(RUMOR_LOG_LEVEL);
     }
 
@@ -129,8 +122,7 @@ protected:
         return Clock::time_point();
     }
 
-    TempRoot m_root;
-    SimulatedPlatform m_platform;
+    SimulatedRoot m_root;
     Journal m_journal;
     long m_liveMessages = 0;
     std::atomic<int> m_made{0};
@@ -259,7 +251,7 @@ TEST_F(SystemControlTest, WithoutAUsableConfigurationNoThreadIsMade)
         {"no system control section", "<ROOT_ANALYZER><LOGGING_INFO/></ROOT_ANALYZER>"},
     };
     UseProbes();
-    const int threads = ThreadCount();
+    const int threads = ThreadCountAtRest();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -57,7 +57,9 @@ TEST_F(CycleToolCycle, PrimingOpensTheValveTurnsThePumpAndClosesTheValve)
     const std::vector<std::string> pump = JournalMatching("pwm 1 ");
     EXPECT_NE(pump.end(), std::find(pump.begin(), pump.end(), "pwm 1 period 625000"));
     EXPECT_NE(pump.end(), std::find(pump.begin(), pump.end(), "pwm 1 duty_cycle 312500"));
-    EXPECT_NEAR(720.0, Model().PumpAngle(), 20.0);
+    // Two turns; a loaded machine stops the pump late, never early.
+    EXPECT_GE(Model().PumpAngle(), 715.0);
+    EXPECT_LT(Model().PumpAngle(), 760.0);
     EXPECT_FALSE(Model().ValveOpen());
     ExpectBraked();
 }

@@ -16,8 +16,8 @@
 class CycleToolFixture : public InstrumentFixture
 {
 protected:
-    void InsertCard() { InsertSimulatedCard(m_root); }
-    void PullCard() { PullSimulatedCard(m_root); }
+    void InsertCard() { InsertSimulatedCard(m_root.Path()); }
+    void PullCard() { PullSimulatedCard(m_root.Path()); }
     // A pump wired as the cycle wires it.
     static std::unique_ptr<StepperDriverMotor> MakePump()
     {

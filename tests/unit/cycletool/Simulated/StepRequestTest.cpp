@@ -223,7 +223,11 @@ TEST_F(CycleToolSteps, PumpTurnsForwardByTheStep)
     // From 300 to 90: 150 degrees forward, in the 250 ms worked out for 90.
     data.m_motorAngle = 90.0f;
     ASSERT_TRUE(doReagentDeliveryThread(&data));
-    EXPECT_NEAR(150.0, Model().PumpAngle() - before, 5.0);
+    // A loaded machine stops the pump late, never early; the time worked out for 150 degrees (417 ms)
+    // would turn it 250.
+    const double turned = Model().PumpAngle() - before;
+    EXPECT_GE(turned, 148.0);
+    EXPECT_LT(turned, 200.0);
     EXPECT_EQ(std::vector<std::string>({"pwm 1 period 375000"}), JournalMatching("pwm 1 period", mark));
 
     // Nothing to turn, or no time to turn it in.

@@ -13,10 +13,9 @@ namespace
 const int kPC27 = 64 + 27;
 const int kPC28 = 64 + 28;
 const int kPC31 = 64 + 31;
-const int kPD16 = 96 + 16;
-const int kPD18 = 96 + 18;
-const SwitchedDemultiplexerPins kMultiplexer = {{2, 27}, {2, 28}, {2, 31}};
-const RemoteIndicatorPins kLamp = {{{3, 16}, {3, 18}, {3, 20}, {3, 17}, {3, 19}, {3, 21}}};
+const int kPD18 = 96 + 18;  // the multiplexer's analog switch
+const SwitchedDemultiplexerPins kMultiplexer = BoardMultiplexerPins();
+const RemoteIndicatorPins kLamp = BoardRemoteIndicatorPins();
 const int kLampLines[] = {96 + 16, 96 + 18, 96 + 20, 96 + 17, 96 + 19, 96 + 21};
 
 using CycleToolVariants = CycleToolFixture;
@@ -25,8 +24,8 @@ TEST_F(CycleToolVariants, HomeSensorReadsTheFlag)
 {
     WriteKnobs("input_PB18 = 0\n");
     HomeSensor sensor(1, 18);
-    EXPECT_EQ("in", Model().DirectionText(50));
-    EXPECT_EQ("both", Model().EdgeText(50));
+    EXPECT_EQ("in\n", Read("/sys/class/gpio/pioB18/direction"));
+    EXPECT_EQ("both\n", Read("/sys/class/gpio/pioB18/edge"));
     EXPECT_TRUE(sensor.IsStopPosition());
     EXPECT_FALSE(sensor.IsActive());
     WriteKnobs("input_PB18 = 1\n");
@@ -66,7 +65,7 @@ TEST_F(CycleToolVariants, ValveOpensFullyAndCloses)
 
 TEST_F(CycleToolVariants, MultiplexerSelectsAndGivesTheSwitchBack)
 {
-    GPIO analogSwitch(3, 18);
+    GPIO analogSwitch(Board::kCycleToolMultiplexerSwitch.port, Board::kCycleToolMultiplexerSwitch.pin);
     ASSERT_TRUE(analogSwitch.SetDirection(1) && analogSwitch.SetValue(0));
     Demultiplexer multiplexer;
     ASSERT_TRUE(multiplexer.Init(kMultiplexer));
