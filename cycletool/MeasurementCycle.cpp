@@ -19,8 +19,6 @@ const float kLedFrequency = 1000.0f;
 const float kLedDutyCycle = 30.0f;
 const int kPumpRunLevel = 7;
 
-const float kPumpDutyCycle = 50.0f;
-const float kValveOpen = 100.0f;
 // Priming: two revolutions in two seconds.
 const float kPrimeAngle = 720.0f;
 const unsigned kPrimeMs = 2000;
@@ -175,8 +173,8 @@ bool MeasurementCycle::doPrime()
         return false;
     }
     CycleTraceResult(150, m_sampleValve->Init());
-    CycleTraceResult(152, m_sampleValve->ValveOn(kValveOpen));
-    const bool moved = m_reagentPump->MoveAngle(kPrimeAngle, kPumpDutyCycle, kPrimeMs, false);
+    CycleTraceResult(152, m_sampleValve->ValveOn(MeasurementCycle::kValveOpen));
+    const bool moved = m_reagentPump->MoveAngle(kPrimeAngle, MeasurementCycle::kPumpDutyCycle, kPrimeMs, false);
     CycleTraceResult(158, m_sampleValve->ValveOff());
     return moved;
 }
@@ -200,7 +198,7 @@ bool doFindStartPosition(StepperDriverMotor* motor, unsigned speed)
     }
     const int64_t leaveBoundMs = speed > kSlowestTimedSpeed ? 0 : 1000 * static_cast<int64_t>(kSlowestTimedSpeed / speed);
 
-    motor->Start(kPumpDutyCycle, rate, kPumpRunLevel);
+    motor->Start(MeasurementCycle::kPumpDutyCycle, rate, kPumpRunLevel);
     Trace("MeasurementCycle", "doFindStartPosition", __LINE__);
     const bool homed = ReachStopPosition(sensor) && LeaveStopPosition(sensor, leaveBoundMs) && Settle(sensor);
     motor->Stop();

@@ -53,6 +53,9 @@ public:
         SampleValveFlag,
         StepFlags,
     };
+    // Every move and homing of the pump; the valve opens fully.
+    static constexpr float kPumpDutyCycle = 50.0f;
+    static constexpr float kValveOpen = 100.0f;
 
     MeasurementCycle();
     // Releases the devices: bus closed, channels off, lines unexported.

@@ -16,8 +16,6 @@
 
 namespace
 {
-const float kPumpDutyCycle = 50.0f;
-const float kValveOpen = 100.0f;
 const float kStirDutyCycle = 50.0f;
 const float kStirFrequency = 640.0f;
 const float kFullTurn = 360.0f;
@@ -228,7 +226,7 @@ bool doSampleValveThread(StepThreadData* data)
     ValvePWM* valve = data->m_sampleValve;
     if (data->m_sampleValveOn)
     {
-        const bool opened = valve != nullptr && valve->ValveOn(kValveOpen);
+        const bool opened = valve != nullptr && valve->ValveOn(MeasurementCycle::kValveOpen);
         CycleTraceResult(1091, opened);
         return opened;
     }
@@ -274,7 +272,7 @@ bool doReagentDeliveryThread(StepThreadData* data)
     const float step = getForwardAngle(g_lastAngle, data->m_motorAngle);
     g_lastAngle = data->m_motorAngle;
     Trace("MeasurementCycle", "doReagentDeliveryThread", __LINE__);
-    return data->m_reagentPump->MoveAngle(step, kPumpDutyCycle, turnMs, false);
+    return data->m_reagentPump->MoveAngle(step, MeasurementCycle::kPumpDutyCycle, turnMs, false);
 }
 
 bool doADCMonitorThread(StepThreadData* data)
