@@ -78,9 +78,11 @@ class Teardown(harness.AnalyzerTestCase):
                 items["Duration"].set("value", "3000")
         analyzer = self.start(configuration)
         analyzer.wait_for_entry("Executing Sample Flush & Delivery Step", timeout=180)
-        events = self.board.wait_for_journal(
-            lambda events: "stirbar running" in events and events, timeout=10, what="the stir bar running")
-        self.assertEqual("valve open", last_of(events, "valve open", "valve closed"))
+        # The step's own valve and stir bar: those of the steps before may still show in the journal.
+        self.board.wait_for_journal(
+            lambda events: (last_of(events, "valve open", "valve closed") == "valve open" and
+                            last_of(events, "stirbar running", "stirbar stopped") == "stirbar running"),
+            timeout=10, what="the valve open and the stir bar running")
         self.assertEqual(0, self.stop_with(analyzer, signal.SIGHUP))
         self.assert_everything_off_and_released()
         self.assertIn("Aborted Measurement Cycle", analyzer.entries())

@@ -1,6 +1,7 @@
 #include "Frameworks/Messaging/MessageController.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -15,12 +16,36 @@ namespace
 std::atomic<int> g_loggingLevel{RUMOR_LOG_LEVEL};
 
 std::mutex g_hookLock;
-std::shared_ptr<const MessageController::LogHook> g_hook;
+std::condition_variable g_hookIdle;
 
-std::shared_ptr<const MessageController::LogHook> CurrentHook()
+struct InstalledHook
 {
+    explicit InstalledHook(MessageController::LogHook hook) : call(std::move(hook)) {}
+    const MessageController::LogHook call;
+    int running = 0;  // calls inside it now, in any thread; guarded by g_hookLock
+};
+std::shared_ptr<InstalledHook> g_hook;
+
+// Calls the hook outside the lock (a hook may log itself) and counts the call while it runs, so that
+// SetLogHook can wait until no thread is inside the hook it replaced.
+void CallHook(const StdString& text, LogLevel level, ControllerType controller)
+{
+    std::shared_ptr<InstalledHook> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookLock);
+        if (g_hook == nullptr)
+        {
+            return;
+        }
+        hook = g_hook;
+        ++hook->running;
+    }
+    hook->call(text, level, controller);
     std::lock_guard<std::mutex> lock(g_hookLock);
-    return g_hook;
+    if (--hook->running == 0)
+    {
+        g_hookIdle.notify_all();
+    }
 }
 }  // namespace
 
@@ -36,21 +61,21 @@ void SetLoggingLevel(LogLevel level)
 
 void MessageController::SetLogHook(LogHook hook)
 {
-    std::shared_ptr<const LogHook> replacement;
+    std::shared_ptr<InstalledHook> replacement;
     if (hook)
     {
-        replacement = std::make_shared<const LogHook>(std::move(hook));
+        replacement = std::make_shared<InstalledHook>(std::move(hook));
     }
-    std::lock_guard<std::mutex> lock(g_hookLock);
+    std::unique_lock<std::mutex> lock(g_hookLock);
+    const std::shared_ptr<InstalledHook> replaced = std::move(g_hook);
     g_hook = std::move(replacement);
+    // What the old hook refers to may go as soon as this returns.
+    g_hookIdle.wait(lock, [&replaced] { return replaced == nullptr || replaced->running == 0; });
 }
 
 void MessageController::ReportToLogHook(const StdString& text, LogLevel level, const StdString& threadName)
 {
-    if (auto hook = CurrentHook())
-    {
-        (*hook)(text, level, GetControllerType(threadName));
-    }
+    CallHook(text, level, GetControllerType(threadName));
 }
 
 void MessageController::LogMessage(const StdString& text, LogLevel level, ControllerType controller)
@@ -64,10 +89,7 @@ void MessageController::LogMessage(const StdString& text, LogLevel level, Contro
         LogMessage("Invalid Controller Type", ERROR_LOG_LEVEL, Controller::MessagingControl);
         return;
     }
-    if (auto hook = CurrentHook())
-    {
-        (*hook)(text, level, controller);
-    }
+    CallHook(text, level, controller);
     if (MessageBase::GetMessagingControl() == nullptr)
     {
         return;
@@ -83,10 +105,7 @@ void MessageController::LogToSystemLog(const StdString& text, LogLevel level, Co
     {
         return;
     }
-    if (auto hook = CurrentHook())
-    {
-        (*hook)(text, level, controller);
-    }
+    CallHook(text, level, controller);
     // The entry looks like one the logging thread writes.
     SystemLog::Open();
     SystemLog::Write(SystemLog::Priority(level), TimeInfo().GetTimeString(9) + " :: " + text);

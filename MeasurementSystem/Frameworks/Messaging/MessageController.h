@@ -35,7 +35,8 @@ public:
 
     // Sees every text that passes the level filter, in the caller's thread, before it is routed: those
     // of LogMessage and those of the controllers' own log calls. Lets a program or a test watch the log
-    // without a logging thread. An empty hook removes it.
+    // without a logging thread. An empty hook removes it. Returns once no thread runs the replaced hook
+    // (a hook must not set the hook).
     using LogHook = std::function<void(const StdString& text, LogLevel level, ControllerType controller)>;
     static void SetLogHook(LogHook hook);
 

@@ -56,6 +56,14 @@ struct Drivers
     StepperDriverBase stirBar;
 };
 
+// The motor turns until its thread wakes to stop it: a loaded machine stops it late, never early. At the
+// fastest rate of these steps 30 degrees are about 80 ms of lateness.
+void ExpectStoppedAt(double target, double angle)
+{
+    EXPECT_GE(angle, target - 5.0);
+    EXPECT_LE(angle, target + 30.0);
+}
+
 using DeviceThreads = SimulatedBoard;
 
 TEST_F(DeviceThreads, EachDeviceThreadStartsOnlyWhenTheStepAsksForIt)
@@ -181,7 +189,7 @@ TEST_F(DeviceThreads, APumpStepTurnsForwardToItsAbsoluteAngle)
     pump.SetStep(&step);
     ASSERT_TRUE(pump.Start());
     pump.Join();
-    EXPECT_NEAR(90.0, Instrument().PumpAngle(), 10.0);
+    ExpectStoppedAt(90.0, Instrument().PumpAngle());
     EXPECT_DOUBLE_EQ(90.0, pump.GetCurrentAngle());
 
     // Behind the current angle: on round, 300 degrees forward, in the time 30 degrees take at the speed.
@@ -191,7 +199,7 @@ TEST_F(DeviceThreads, APumpStepTurnsForwardToItsAbsoluteAngle)
     pump.SetStep(&step);
     ASSERT_TRUE(pump.Start());
     pump.Join();
-    EXPECT_NEAR(390.0, Instrument().PumpAngle(), 10.0);
+    ExpectStoppedAt(390.0, Instrument().PumpAngle());
     EXPECT_FALSE(Instrument().PumpRunning());
 }
 
