@@ -7,6 +7,7 @@
 #include "Platform/Platform.h"
 #if ANALYZER_SIMULATION
 #include "Platform/Simulation/SimulatedPlatform.h"
+#include "Platform/Simulation/SimulatedSoundTools.h"
 #endif
 
 bool StartProgram(int argc, char* argv[], const char* program, const std::string& version, int& exitCode)
@@ -33,6 +34,8 @@ bool StartProgram(int argc, char* argv[], const char* program, const std::string
     // Lives until exit: threads and static objects use it to the end.
     static SimulatedPlatform simulated(root);
     Platform::Install(&simulated);
+    // The speaker's sound tools are the simulated instrument's stand-ins; no thread runs yet.
+    SimulatedSoundTools::PutFirstOnPath(simulated.GetRoot());
 #else
     (void)program;
 #endif

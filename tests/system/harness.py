@@ -22,7 +22,8 @@ SHIPPED_CONFIGURATION = os.path.join(REPOSITORY, "configuration", "analyzer.conf
 CONFIGURATION_PATH = "/usr/share/vetra/bin/configuration/analyzer.conf.xml"
 VERSION = "0.2.1.19"
 
-ENTRY = re.compile(r"^Veradune\[(\d+)\]: (.*?) :: (.*)$")
+# Some driver texts end without a newline, so an entry may follow one on the same line.
+ENTRY = re.compile(r"Veradune\[(\d+)\]: (.*?) :: (.*)$")
 
 
 def analyzer_path():
@@ -186,7 +187,7 @@ class Line:
     def __init__(self, when, text):
         self.when = when  # time.monotonic() at which the line was read
         self.text = text
-        match = ENTRY.match(text)
+        match = ENTRY.search(text)
         self.entry = match.group(3) if match else None
         self.pid = int(match.group(1)) if match else None
         self.stamp = entry_seconds(match.group(2)) if match else None

@@ -57,6 +57,23 @@ def short_cycle_configuration():
     return configuration
 
 
+LAMP_PINS = range(16, 22)
+NO_ACKNOWLEDGEMENT = "SystemMonitor::Did not receive an ACK message from the remote indicator!"
+
+
+def sound_log(board):
+    """The calls of the simulated sound tools so far, one line each."""
+    try:
+        return board.read("/simulation/sound.log").splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def lit_pins(board):
+    """The pins of port D whose lamp LEDs are lit."""
+    return [pin for pin in LAMP_PINS if board.read("/sys/class/gpio/pioD%d/value" % pin).strip() == "1"]
+
+
 def rows(path):
     with open(path, "rb") as data:
         text = data.read().decode("utf-8")
@@ -80,8 +97,23 @@ class ContinuousMeasurement(harness.AnalyzerTestCase):
 
     def test_two_cycles_give_the_known_result_in_the_data_files(self):
         analyzer = self.start(short_cycle_configuration())
+        # The lamp starts with the normal colours (code 1), its sound unmuted and loud, and silent.
+        analyzer.wait_for_entry("Changing to IDLE_STATE State for - RemoteIndicatorControl", timeout=60)
+        self.assertEqual(["amixer|set|-q|Output Mixer HiFi|unmute|", "amixer|set|-q|Master|95%,95%|"],
+                         sound_log(self.board)[:2])
+        self.assertEqual([], [line for line in sound_log(self.board) if line.startswith("aplay|")])
+        self.assertEqual({"out"}, {self.board.read("/sys/class/gpio/pioD%d/direction" % pin).strip()
+                                   for pin in LAMP_PINS})
+        self.assertEqual([17, 18], lit_pins(self.board))
+
         # The engine answers its first idle command after a pause of 10 s; each cycle takes about 10 s.
         analyzer.wait_for(lambda lines: self.measurement_rows() >= 2, timeout=180, what="two measurement rows")
+        # 516.21171 mg/L is above the alarm level: blue analyzer, red water, and the alarm over and over.
+        self.assertEqual([17, 20], lit_pins(self.board))
+        plays = [line for line in sound_log(self.board) if line.startswith("aplay|")]
+        self.assertGreaterEqual(len(plays), 2)
+        self.assertEqual({"aplay|-q|%s|" % self.board.path("/usr/share/vetra/bin/alarm.wav")}, set(plays))
+        self.assertNotIn(NO_ACKNOWLEDGEMENT, analyzer.entries())
         analyzer.stop()
 
         measured = rows(self.data_file("measurement.csv"))

@@ -35,6 +35,19 @@ const ConfigurationRange ConfigurationRanges[] = {
     // An absolute angle within one turn: the pump only turns forward, to the next time it is there.
     {"MEASUREMENT_STEP", "Motor Angle", 0, 360},
     {"MEASUREMENT_STEP", "Motor Speed", 0, 3600},
+
+    // A negative pause between two plays of a sound counts as none.
+    {"REMOTE_INDICATOR_INFO", "AlertFileGapBetweenPlay", -60000000, 60000000},
+    {"REMOTE_INDICATOR_INFO", "AlarmFileGapBetweenPlay", -60000000, 60000000},
+    // The cable-length estimate refuses what it cannot divide by.
+    {"REMOTE_INDICATOR_INFO", "LoopCurrentSenseResistance", 0, 1000000},
+    {"REMOTE_INDICATOR_INFO", "LoopVoltageAmpGain", 0, 1000},
+    {"REMOTE_INDICATOR_INFO", "BlueLEDForwardVoltageDrop", 0, 10},
+    {"REMOTE_INDICATOR_INFO", "CableResistancePerFoot", 0, 1000},
+
+    {"SYSTEM_MONITOR_INFO", "AlarmLevel", 0, 100000},
+    {"SYSTEM_MONITOR_INFO", "AlertLevel", 0, 100000},
+    {"SYSTEM_MONITOR_INFO", "AckTimeout", 0, 3600000},
 };
 const size_t ConfigurationRangeCount = sizeof ConfigurationRanges / sizeof ConfigurationRanges[0];
 

@@ -93,6 +93,22 @@ ConfigurationReader::ConfigurationReader(const ItemInfoContainer* items, const S
 {
 }
 
+bool ConfigurationReader::RequireSection()
+{
+    if (m_items != nullptr)
+    {
+        return true;
+    }
+    m_complete = false;
+    StdString text = m_caller + " Missing configuration section \"" + m_sectionName + "\"";
+    if (!m_file.IsEmpty())
+    {
+        text += " in \"" + m_file + "\"";
+    }
+    Log(text);
+    return false;
+}
+
 bool ConfigurationReader::Has(const StdString& key) const
 {
     return m_items != nullptr && m_items->GetItem(key) != nullptr;

@@ -50,6 +50,8 @@ public:
     StdString GetText(const StdString& key, const StdString& fallback) const;
     bool GetBool(const StdString& key, bool fallback) const;
 
+    // False, with one text that names the section and the file, when the reader was given no section.
+    bool RequireSection();
     // Whether the section holds the key.
     bool Has(const StdString& key) const;
     // False once a required key was missing or refused.

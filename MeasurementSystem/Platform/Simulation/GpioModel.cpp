@@ -185,6 +185,18 @@ std::vector<std::string> GpioModel::ExportedTexts(int line) const
     return {m_lines[line].output ? "out\n" : "in\n", "none\n", std::to_string(PinLevel(line)) + "\n"};
 }
 
+int GpioModel::HeldByDriver(int line) const
+{
+    for (const std::string& claimed : m_core.Knobs().List("claimed_lines"))
+    {
+        if (claimed == LineName(line))
+        {
+            return EBUSY;
+        }
+    }
+    return 0;
+}
+
 void GpioModel::Exported(int line)
 {
     m_lines[line].edge = 0;

@@ -72,6 +72,8 @@ protected:
     std::string FolderName(int line) const override;
     int ObjectNamed(const std::string& folderName) const override;
     std::vector<std::string> ExportedTexts(int line) const override;
+    // Lines named by the claimed_lines knob.
+    int HeldByDriver(int line) const override;
     void Exported(int line) override;
     void Unexported(int line) override;
     int StoreAttribute(int attribute, int line, const std::string& text, std::string& shown) override;

@@ -39,12 +39,15 @@
 //   spi_fail [none]                   wr_mode, rd_mode, wr_bits, rd_bits, wr_speed or rd_speed fails
 //   spi_read_fault [none]             "short" (half the bytes) or "error" (EIO) on every SPI read
 //   missing []                        board paths that do not exist (e.g. /dev/spidev32765.1)
+//   claimed_lines []                  lines a kernel driver holds (e.g. PD16 PD17): exporting one fails
+//                                     with EBUSY
 //   mux_input_<n>                     volts on multiplexer input n, in place of the model's
 //   input_<line> (e.g. input_PA7)     level 0 or 1 of an input line that nothing else drives
 //   lamp_connected [yes], lamp_led_voltage [0.787], lamp_loop_voltage [1.0]
 //   sense_idle [0.2], sense_pump [1.0], sense_stir [0.1], sense_sound [0.5]
 //                                     self-test sense input (multiplexer input 7) and what adds to it;
 //                                     sound counts while <root>/simulation/sound.playing exists
+//   sound_play_ms [1500]              how long one play of the aplay stand-in lasts (SimulatedSoundTools)
 class InstrumentModel
 {
 public:

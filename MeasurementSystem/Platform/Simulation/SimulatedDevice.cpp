@@ -183,6 +183,10 @@ int SysfsExportDevice::Export(const std::string& text)
     {
         return m_refusal;
     }
+    if (const int held = HeldByDriver(object))
+    {
+        return held;
+    }
     const BoardFiles& files = m_core.Files();
     const std::string folder = Folder(object);
     if (files.IsFolder(folder))

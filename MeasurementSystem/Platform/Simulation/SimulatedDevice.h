@@ -94,6 +94,8 @@ protected:
     virtual int ObjectNamed(const std::string& folderName) const = 0;
     // The attributes' texts, in order, of an object being exported.
     virtual std::vector<std::string> ExportedTexts(int object) const = 0;
+    // The errno of an export the kernel refuses because a driver of its own holds the object, else 0.
+    virtual int HeldByDriver(int /*object*/) const { return 0; }
     virtual void Exported(int object) = 0;
     virtual void Unexported(int object) = 0;
     // 0 or the errno of the refusal; shown is what the file shows afterwards.

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/Simulation/SimulatedSoundTools.h"
+
 namespace
 {
 // What a device call returns, as the system call returns it.
@@ -113,6 +115,7 @@ SimulatedPlatform::SimulatedPlatform(const std::string& root) : m_root(AbsoluteR
     std::ofstream touch(m_root + "/etc/mtab", std::ios::app);
     m_instrument = std::make_unique<InstrumentModel>(m_root);
     m_instrument->Populate();
+    SimulatedSoundTools::Install(m_root);
 }
 
 std::string SimulatedPlatform::BoardPath(const std::string& path) const

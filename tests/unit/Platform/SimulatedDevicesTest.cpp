@@ -84,9 +84,11 @@ struct StoreCase
 
 TEST_F(SimulatedDevicesTest, SysfsStoresAreCheckedAsTheKernelChecksThem)
 {
+    m_root.WriteKnobs("claimed_lines = PD16\n");
     const StoreCase script[] = {
         {"/sys/class/gpio/export", "50", 0},
         {"/sys/class/gpio/export", "50\n", EBUSY},
+        {"/sys/class/gpio/export", "112", EBUSY},  // PD16, held by a driver of the kernel
         {"/sys/class/gpio/export", "128", EINVAL},
         {"/sys/class/gpio/export", "x1", EINVAL},
         {"/sys/class/gpio/pioB18/value", "1", EPERM},
@@ -125,7 +127,7 @@ TEST_F(SimulatedDevicesTest, SysfsStoresAreCheckedAsTheKernelChecksThem)
         EXPECT_EQ(step.error, Store(step.path, step.text)) << step.path << " <- " << step.text;
     }
     const std::vector<std::string> accepted = {
-        "gpio export PB18", "gpio PB18 edge falling", "gpio PB18 edge none", "gpio PB18 direction high",
+        "knobs loaded", "gpio export PB18", "gpio PB18 edge falling", "gpio PB18 edge none", "gpio PB18 direction high",
         "gpio PB18 value 0", "pwm export 1",
         "pwm 1 period 1000", "pwm 1 duty_cycle 500", "pwm 1 enable 1", "pwm unexport 1",
         "gpio unexport PB18",

@@ -4,8 +4,9 @@
 #include <map>
 #include <string>
 
-// A system configuration document with the sections of system control and logging, each key given a
-// working value unless the test overrides it; a value of nullptr leaves the key out.
+// A system configuration document with the sections of system control, logging, the lamp and the
+// system monitor, each key given a working value unless the test overrides it; a value of nullptr leaves
+// the key out.
 inline std::string ItemText(const std::string& name, const char* value)
 {
     return value == nullptr ? std::string() : "    <INFO_ITEM name=\"" + name + "\" value=\"" + value + "\" />\n";
@@ -48,6 +49,26 @@ inline std::string LoggingSection(const Overrides& overrides = {})
                         {"LogMeasurementDataFileName", "measurement.csv"},
                         {"LogMeasurementStepDataFileName", "measurementstep.csv"},
                         {"LogStatusDataFileName", "status.csv"}},
+                       overrides);
+}
+
+inline std::string RemoteIndicatorSection(const Overrides& overrides = {})
+{
+    return SectionText("REMOTE_INDICATOR_INFO",
+                       {{"AlertFileName", "alert.wav"},
+                        {"AlarmFileName", "alarm.wav"},
+                        {"AlertFileGapBetweenPlay", "100000"},
+                        {"AlarmFileGapBetweenPlay", "50000"},
+                        {"LoopCurrentSenseResistance", "10.0"},
+                        {"LoopVoltageAmpGain", "11.0"},
+                        {"BlueLEDForwardVoltageDrop", "3.2"},
+                        {"CableResistancePerFoot", "0.0128"}},
+                       overrides);
+}
+
+inline std::string SystemMonitorSection(const Overrides& overrides = {})
+{
+    return SectionText("SYSTEM_MONITOR_INFO", {{"AlarmLevel", "4.0"}, {"AlertLevel", "2.0"}, {"AckTimeout", "5000"}},
                        overrides);
 }
 

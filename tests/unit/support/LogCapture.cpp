@@ -1,10 +1,11 @@
 #include "support/LogCapture.h"
 
-LogCapture::LogCapture()
+LogCapture::LogCapture() : m_recorded(std::make_shared<Recorded>())
 {
-    MessageController::SetLogHook([this](const StdString& text, LogLevel level, ControllerType controller) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_entries.push_back(Entry{text, level, controller});
+    std::shared_ptr<Recorded> recorded = m_recorded;
+    MessageController::SetLogHook([recorded](const StdString& text, LogLevel level, ControllerType controller) {
+        std::lock_guard<std::mutex> lock(recorded->lock);
+        recorded->entries.push_back(Entry{text, level, controller});
     });
 }
 
@@ -15,8 +16,8 @@ LogCapture::~LogCapture()
 
 std::vector<LogCapture::Entry> LogCapture::Entries() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_entries;
+    std::lock_guard<std::mutex> lock(m_recorded->lock);
+    return m_recorded->entries;
 }
 
 std::vector<std::string> LogCapture::Texts() const
@@ -51,6 +52,6 @@ int LogCapture::CountContaining(const std::string& part) const
 
 void LogCapture::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_entries.clear();
+    std::lock_guard<std::mutex> lock(m_recorded->lock);
+    m_recorded->entries.clear();
 }

@@ -1,6 +1,7 @@
 #ifndef TESTS_UNIT_SUPPORT_LOGCAPTURE_H
 #define TESTS_UNIT_SUPPORT_LOGCAPTURE_H
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,8 +33,14 @@ public:
     void Clear();
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<Entry> m_entries;
+    // Shared with the hook: a thread that took the hook before it was removed may still be in it when
+    // the capture goes.
+    struct Recorded
+    {
+        std::mutex lock;
+        std::vector<Entry> entries;
+    };
+    std::shared_ptr<Recorded> m_recorded;
 };
 
 #endif

@@ -174,6 +174,14 @@ TEST_F(ConfigurationFixture, ShippedConfigurationHasEveryKeyEveryReaderNeeds)
         {
             holders.push_back(m_file.GetSystemControlConfigInfo()->GetItems());
         }
+        else if (range.section == std::string("REMOTE_INDICATOR_INFO"))
+        {
+            holders.push_back(m_file.GetRemoteIndicatorControlConfigInfo()->GetItems());
+        }
+        else if (range.section == std::string("SYSTEM_MONITOR_INFO"))
+        {
+            holders.push_back(m_file.GetSystemMonitoringConfigInfo()->GetItems());
+        }
         else
         {
             holders.push_back(engine->GetItems());

@@ -5,9 +5,12 @@
 #include <functional>
 #include <vector>
 
+#include "Frameworks/Configuration/SystemConfigurationFile.h"
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "System/DeviceMonitor/DeviceMonitor.h"
 #include "System/Probes.h"
+#include "System/SystemConfigurationText.h"
+#include "System/SystemControl/SystemConfiguration.h"
 #include "System/RemoteIndicatorControl/RemoteIndicatorControl.h"
 #include "System/SystemMonitor/SystemMonitor.h"
 #include "System/TestInterface/TestInterface.h"
@@ -15,6 +18,9 @@
 #include "support/LiveMessageCheck.h"
 #include "support/LogCapture.h"
 #include "support/RouterHarness.h"
+#include "support/SimulatedRoot.h"
+#include "support/SoundTools.h"
+#include "support/TempRoot.h"
 
 namespace
 {
@@ -58,8 +64,25 @@ std::vector<Case> Cases()
     };
 }
 
+// The lamp's and the monitors' controllers read their sections and drive the simulated board.
 class ControllersTest : public LiveMessageCheck
 {
+protected:
+    ControllersTest() : m_tools(m_root.Path())
+    {
+        const std::string path = m_root / "/configuration.xml";
+        TempRoot::WriteText(path, ConfigurationText(RemoteIndicatorSection() + SystemMonitorSection()));
+        auto* file = new SystemConfigurationFile;
+        EXPECT_TRUE(file->LoadFile(path.c_str()) && file->GetXML());
+        SetSystemConfiguration(file);
+    }
+    ~ControllersTest() override
+    {
+        SetSystemConfiguration(nullptr);
+    }
+
+    SimulatedRoot m_root;
+    SoundToolsOnPath m_tools;
 };
 
 TEST_F(ControllersTest, EachControllerSubscribesItsTypesAndFollowsTheStateCommands)

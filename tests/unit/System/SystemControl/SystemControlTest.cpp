@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <thread>
@@ -15,7 +16,9 @@
 #include "System/SystemConfigurationText.h"
 #include "System/SystemControl/SystemConfiguration.h"
 #include "System/SystemControl/SystemControl.h"
+#include "support/Processes.h"
 #include "support/SimulatedRoot.h"
+#include "support/SoundTools.h"
 #include "support/TempRoot.h"
 
 namespace
@@ -213,6 +216,53 @@ TEST_F(SystemControlTest, TwentyResetsLeaveThreadsAndDescriptorsAsTheyWere)
     }
     EXPECT_TRUE(ThreadCountComesBackTo(threads)) << ThreadCount() << " threads, " << threads << " before";
     EXPECT_EQ(descriptors, DescriptorCount());
+    EXPECT_EQ(m_liveMessages, MessageBase::GetLiveCount());
+}
+
+TEST_F(SystemControlTest, ResetsWithTheLampSoundingLeaveNoProcessThreadOrDescriptorBehind)
+{
+    WriteConfiguration(ConfigurationText(SystemControlSection() + LoggingSection({{"LoggingLevel", "ERROR_LOG_LEVEL"}}) +
+                                         RemoteIndicatorSection() + SystemMonitorSection()));
+    TempRoot::WriteText(m_root / "/simulation/instrument.conf", "sound_play_ms = 100\n");
+    SoundToolsOnPath tools(m_root.Path());
+    UseProbes({Controller::LoggingControl, Controller::RemoteIndicatorControl, Controller::SystemMonitor,
+               Controller::DeviceMonitor});
+    const std::string alarm = tools.PlayLine("alarm.wav");
+    double resetting = 0.0;
+    auto cycle = [&] {
+        std::unique_ptr<SystemControl> system = StartSystem();
+        // A result above the alarm level: the lamp sounds its alarm until the reset.
+        const size_t plays = tools.LinesStartingWith(alarm).size();
+        MeasurementResults results;
+        results.SetChlorine(10.0);
+        auto* result = new MeasurementMessage;
+        result->SetMeasurementResults(results);
+        ASSERT_TRUE(MessageController::SendMessage(result, Controller::MeasurementEngine));
+        ASSERT_TRUE(WaitUntil([&] { return tools.LinesStartingWith(alarm).size() > plays; }, seconds(30)));
+        const Clock::time_point reset = Clock::now();
+        Send(RESET_SYSTEM);
+        ASSERT_TRUE(system->Join());
+        resetting += SecondsBetween(reset, Clock::now());
+    };
+    cycle();
+    ThreadCountComesBackTo(ThreadCount(), std::chrono::seconds(1));
+    const int threads = ThreadCount();
+    const int descriptors = DescriptorCount();
+    resetting = 0.0;
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round)
+    {
+        cycle();
+        ASSERT_FALSE(HasFatalFailure()) << "round " << round;
+    }
+    EXPECT_TRUE(ThreadCountComesBackTo(threads)) << ThreadCount() << " threads, " << threads << " before";
+    EXPECT_EQ(descriptors, DescriptorCount());
+    // No player, and no zombie of one.
+    EXPECT_TRUE(Processes::ChildrenOf(getpid()).empty());
+    std::printf("a reset with the alarm sounding took %.2f s; threads %d, then %d; descriptors %d, then %d; "
+                "children left %zu\n",
+                resetting / rounds, threads, ThreadCount(), descriptors, DescriptorCount(),
+                Processes::ChildrenOf(getpid()).size());
     EXPECT_EQ(m_liveMessages, MessageBase::GetLiveCount());
 }
 

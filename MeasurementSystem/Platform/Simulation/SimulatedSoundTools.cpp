@@ -1,0 +1,80 @@
+#include "Platform/Simulation/SimulatedSoundTools.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace
+{
+// Both scripts find the simulation folder from where they lie, so they serve any root.
+const char* const kMixerScript = R"script(#!/bin/sh
+# Stand-in for amixer on the simulated instrument: notes the call in sound.log.
+sim=$(cd "${0%/*}/.." && pwd) || exit 1
+line=$(printf '%s|' amixer "$@")
+printf '%s\n' "$line" >>"$sim/sound.log"
+)script";
+
+const char* const kPlayerScript = R"script(#!/bin/sh
+# Stand-in for aplay on the simulated instrument: notes the call in sound.log, then "plays" for
+# sound_play_ms of instrument.conf (default 1500) with a mark of its own in sound.playing.
+sim=$(cd "${0%/*}/.." && pwd) || exit 1
+line=$(printf '%s|' aplay "$@")
+printf '%s\n' "$line" >>"$sim/sound.log"
+ms=$(sed -n 's/^[[:space:]]*sound_play_ms[[:space:]]*=[[:space:]]*\([0-9]\{1,7\}\)[[:space:]]*\(#.*\)\{0,1\}$/\1/p' \
+  "$sim/instrument.conf" 2>/dev/null | tail -n 1)
+ms=${ms:-1500}
+marks="$sim/sound.playing"
+mark="$marks/$$"
+# The last play to end removes the folder; one that starts meanwhile makes it again.
+tries=0
+until mkdir -p "$marks" 2>/dev/null && { : >"$mark"; } 2>/dev/null; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 100 ] || exit 1
+done
+finish() {
+  rm -f "$mark"
+  rmdir "$marks" 2>/dev/null
+}
+sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))" &
+sleeper=$!
+trap 'kill "$sleeper" 2>/dev/null; finish; exit 143' HUP INT TERM
+wait "$sleeper"
+finish
+)script";
+
+void InstallScript(const std::string& folder, const std::string& name, const char* text)
+{
+    const std::string target = folder + "/" + name;
+    const std::string partial = target + ".new." + std::to_string(::getpid());
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << text;
+    }
+    ::chmod(partial.c_str(), 0755);
+    // A link never replaces what is there: a test's own tool, or another program's copy, stays.
+    static_cast<void>(::link(partial.c_str(), target.c_str()));
+    ::unlink(partial.c_str());
+}
+}  // namespace
+
+std::string SimulatedSoundTools::Folder(const std::string& root)
+{
+    return root + "/simulation/bin";
+}
+
+void SimulatedSoundTools::Install(const std::string& root)
+{
+    const std::string folder = Folder(root);
+    ::mkdir(folder.c_str(), 0755);
+    InstallScript(folder, "amixer", kMixerScript);
+    InstallScript(folder, "aplay", kPlayerScript);
+}
+
+void SimulatedSoundTools::PutFirstOnPath(const std::string& root)
+{
+    const char* path = std::getenv("PATH");
+    const std::string value = Folder(root) + ":" + (path != nullptr && *path != '\0' ? path : "/usr/bin:/bin");
+    ::setenv("PATH", value.c_str(), 1);
+}

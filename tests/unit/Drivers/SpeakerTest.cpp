@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Drivers/SoundFixture.h"
+#include "Drivers/Speaker.h"
+#include "System/Probes.h"
+#include "support/Processes.h"
+#include "support/SoundTools.h"
+
+namespace
+{
+using std::chrono::seconds;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The analyzer's speaker on a simulated board whose aplay plays for 100 ms.
+class SpeakerTest : public SoundFixture
+{
+protected:
+    // Waits for the first play of a player that was just started.
+    void WaitForAPlay(size_t linesBefore)
+    {
+        ASSERT_TRUE(m_tools->WaitForLines(linesBefore + 1, seconds(20))) << "the player never played";
+    }
+
+    // How long a stop takes.
+    static double TimedStop(Speaker& speaker)
+    {
+        const Clock::time_point start = Clock::now();
+        speaker.Stop();
+        return SecondsSince(start);
+    }
+};
+
+TEST_F(SpeakerTest, MixerCommandsRunThroughTheShellAndAVolumeOutOfRangeRunsNothing)
+{
+    Speaker speaker;
+    const struct
+    {
+        const char* name;
+        std::function<bool()> call;
+        bool result;
+        const char* line;  // null: nothing runs
+    } cases[] = {
+        {"unmute", [&] { return speaker.Unmute(true); }, true, "amixer|set|-q|Output Mixer HiFi|unmute|"},
+        {"mute", [&] { return speaker.Unmute(false); }, true, "amixer|set|-q|Output Mixer HiFi|mute|"},
+        {"95 95", [&] { return speaker.SetVolume(95, 95); }, true, "amixer|set|-q|Master|95%,95%|"},
+        {"0 100", [&] { return speaker.SetVolume(0, 100); }, true, "amixer|set|-q|Master|0%,100%|"},
+        {"101 50", [&] { return speaker.SetVolume(101, 50); }, false, nullptr},
+        {"50 101", [&] { return speaker.SetVolume(50, 101); }, false, nullptr},
+        {"-1 0", [&] { return speaker.SetVolume(-1, 0); }, false, nullptr},
+        {"0 -1", [&] { return speaker.SetVolume(0, -1); }, false, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const size_t before = m_tools->Lines().size();
+        EXPECT_EQ(c.result, c.call()) << c.name;
+        const std::vector<std::string> expected = c.line != nullptr ? std::vector<std::string>{c.line}
+                                                                    : std::vector<std::string>{};
+        EXPECT_EQ(expected, m_tools->LinesStartingWith("", before)) << c.name;
+    }
+
+    // A mixer without these controls fails the command, and the lamp must still work.
+    m_tools->ReplaceTool("amixer", "#!/bin/sh\nexit 1\n");
+    EXPECT_TRUE(speaker.Unmute(true));
+    EXPECT_TRUE(speaker.SetVolume(95, 95));
+}
+
+TEST_F(SpeakerTest, APlayerRepeatsItsSoundWithItsGapUntilAStopThatTakesASecondAndReaps)
+{
+    Console console;
+    Speaker speaker;
+    const Clock::time_point started = Clock::now();
+    ASSERT_TRUE(speaker.Play("/sounds/one two.wav", 300000));
+    const pid_t player = speaker.GetPlayerPid();
+    ASSERT_GT(player, 0);
+    ASSERT_TRUE(m_tools->WaitForLines(3, seconds(20)));
+    // Each play lasts 100 ms and is followed by the gap.
+    EXPECT_GE(SecondsSince(started), 2 * 0.4);
+
+    EXPECT_FALSE(speaker.Play("/sounds/other.wav", 0));
+    EXPECT_EQ(player, speaker.GetPlayerPid());
+
+    // The player ends on SIGTERM at once: it is reaped after the first second, with no SIGKILL.
+    const double stop = TimedStop(speaker);
+    EXPECT_GE(stop, 1.0);
+    EXPECT_LT(stop, 4.5);
+    EXPECT_EQ(-1, speaker.GetPlayerPid());
+    EXPECT_TRUE(Processes::IsReapedChild(player));
+    speaker.Stop();
+
+    console.Finish();
+    const std::string self = std::to_string(getpid());
+    const std::string child = std::to_string(player);
+    EXPECT_NE(std::string::npos,
+              console.Out().find("In Parent Process: Own pid = " + self + " and Child pid = " + child + "\n"));
+    EXPECT_NE(std::string::npos,
+              console.Out().find("In Child Process: Own pid = " + child + " and Parent pid = " + self + "\n"));
+    EXPECT_EQ("Speaker: already in play\n", console.Err());
+    for (const std::string& line : m_tools->Lines())
+    {
+        EXPECT_EQ("aplay|-q|/sounds/one two.wav|", line);
+    }
+}
+
+TEST_F(SpeakerTest, ANegativeGapCountsAsNone)
+{
+    Speaker speaker;
+    ASSERT_TRUE(speaker.Play("/sounds/one.wav", -1));
+    EXPECT_TRUE(m_tools->WaitForLines(3, seconds(20)));
+}
+
+TEST_F(SpeakerTest, ThePlayerHoldsOnlyTheStandardDescriptorsAndEndsOnSigtermThoughTheProgramBlocksIt)
+{
+    // As in the analyzer: the termination signals blocked in the thread that plays, and a descriptor
+    // that would survive an exec.
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGHUP);
+    sigset_t saved;
+    ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &termination, &saved));
+    int kept[2];
+    ASSERT_EQ(0, pipe(kept));
+
+    Speaker speaker;
+    const bool played = speaker.Play("/sounds/one.wav", 200000);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ASSERT_TRUE(played);
+    WaitForAPlay(0);
+    const std::set<int> descriptors = Processes::DescriptorsOf(speaker.GetPlayerPid());
+    EXPECT_FALSE(descriptors.empty());
+    for (int fd : descriptors)
+    {
+        EXPECT_LT(fd, 3);
+    }
+    EXPECT_LT(TimedStop(speaker), 4.5);
+    close(kept[0]);
+    close(kept[1]);
+}
+
+TEST_F(SpeakerTest, APlayerThatIgnoresSigtermIsKilledAfterFiveSecondsAndReaped)
+{
+    Speaker speaker;
+    ASSERT_TRUE(PlayIgnoringSigterm(speaker));
+    const pid_t player = speaker.GetPlayerPid();
+    WaitForAPlay(0);
+
+    const double stop = TimedStop(speaker);
+    EXPECT_GE(stop, 5.0);
+    EXPECT_LT(stop, 10.0);
+    EXPECT_TRUE(Processes::IsReapedChild(player));
+}
+
+TEST_F(SpeakerTest, APlayerWhoseProgramHasGoneEndsAfterItsPlay)
+{
+    int report[2];
+    ASSERT_EQ(0, pipe(report));
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0)
+    {
+        // A program that dies without its destructors, as a crash does: nothing stops the player.
+        auto* speaker = new Speaker;
+        speaker->Play("/sounds/last.wav", 100000);
+        const pid_t player = speaker->GetPlayerPid();
+        const ssize_t written = write(report[1], &player, sizeof player);
+        _exit(written == sizeof player ? 0 : 1);
+    }
+    close(report[1]);
+    pid_t player = -1;
+    const ssize_t got = read(report[0], &player, sizeof player);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(program, waitpid(program, &status, 0));
+    ASSERT_EQ(static_cast<ssize_t>(sizeof player), got);
+    ASSERT_GT(player, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Processes::HasEnded(player); }, seconds(10)));
+}
+}  // namespace
