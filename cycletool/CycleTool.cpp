@@ -8,6 +8,7 @@
 
 #include "Drivers/Delay.h"
 #include "Drivers/SPI.h"
+#include "Drivers/Speaker.h"
 #include "cycletool/ChlorineCalculator.h"
 #include "cycletool/Console.h"
 #include "cycletool/DataLog.h"
@@ -22,6 +23,7 @@ const char* const kProgramTag = "VERADUNE";
 const char* const kHardwareFailure = "!!!Error: Hardware Failure!!!";
 const size_t kLongestBufferedText = 29;
 const size_t kBufferedLines = 240;
+const int kFullVolume = 100;
 
 // Main thread only.
 float g_lastChlorine = 0.0f;
@@ -228,6 +230,17 @@ bool initRemoteIndicator(RemoteIndicator* indicator)
     indicator->Init(BoardRemoteIndicatorPins());
     indicator->SetLEDColors(1);
     return true;
+}
+
+void playAlarm(Speaker* speaker)
+{
+    if (speaker == nullptr)
+    {
+        return;
+    }
+    speaker->Unmute(true);
+    speaker->SetVolume(kFullVolume, kFullVolume);
+    speaker->Play("alarm.wav", 0);
 }
 
 bool logBuffered(const std::string& text)

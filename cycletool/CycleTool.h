@@ -8,6 +8,7 @@
 
 class MeasurementCycle;
 class RemoteIndicator;
+class Speaker;
 class StateTable;
 
 // The program's run: its per-state routine, the console's status line and the program's own SD-card
@@ -42,6 +43,8 @@ void printStateTable();
 void testAbsorbance();
 void testChlorineConcentration();
 bool initRemoteIndicator(RemoteIndicator* indicator);
+// Plays "alarm.wav" at full volume, over and over until the speaker stops; nothing without a speaker.
+void playAlarm(Speaker* speaker);
 // Texts for the card, at most 29 characters each, written to the day file 240 at a time; false for a
 // longer text or while the card is not mounted.
 bool logBuffered(const std::string& text);

@@ -1,10 +1,13 @@
+#include <chrono>
 #include <thread>
 
+#include "Drivers/Speaker.h"
 #include "cycletool/CycleTool.h"
 #include "cycletool/CycleTrace.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/Simulated/CycleToolFixture.h"
 #include "cycletool/StateTable.h"
+#include "support/SoundTools.h"
 
 namespace
 {
@@ -74,6 +77,22 @@ TEST_F(CycleToolProgram, BufferedTextsGoToTheCard240AtATime)
         expected += text;
     }
     EXPECT_EQ(expected, DayFile());
+}
+
+TEST_F(CycleToolProgram, TheAlarmPlaysAtFullVolumeUntilTheSpeakerStops)
+{
+    SoundToolsOnPath tools(m_root.Path());
+    playAlarm(nullptr);
+    Speaker speaker;
+    playAlarm(&speaker);
+    ASSERT_TRUE(tools.WaitForLines(3, std::chrono::seconds(20)));
+    const std::vector<std::string> lines = tools.Lines();
+    EXPECT_EQ((std::vector<std::string>{"amixer|set|-q|Output Mixer HiFi|unmute|", "amixer|set|-q|Master|100%,100%|",
+                                        "aplay|-q|alarm.wav|"}),
+              std::vector<std::string>(lines.begin(), lines.begin() + 3));
+    EXPECT_NE(-1, speaker.GetPlayerPid());
+    speaker.Stop();
+    EXPECT_EQ(-1, speaker.GetPlayerPid());
 }
 
 TEST_F(CycleToolProgram, ConsoleLinesStayWhole)
