@@ -321,12 +321,19 @@ class AnalyzerTestCase(unittest.TestCase):
         self.board = Board()
         self.addCleanup(self.board.close)
 
-    def start(self, configuration=None, card=True, arguments=(), environment=None):
+    def new_board(self):
+        """Another fresh board, for a test that runs several analyzers side by side."""
+        board = Board()
+        self.addCleanup(board.close)
+        return board
+
+    def start(self, configuration=None, card=True, arguments=(), environment=None, board=None):
+        board = board if board is not None else self.board
         if configuration is not None:
-            self.board.write_configuration(configuration)
+            board.write_configuration(configuration)
         if card:
-            self.board.insert_card()
-        analyzer = Analyzer(self.board, arguments, environment)
+            board.insert_card()
+        analyzer = Analyzer(board, arguments, environment)
         # Cleanups run last first: the program is stopped, then its output is checked.
         self.addCleanup(self.assert_no_sanitizer_report, analyzer)
         self.addCleanup(analyzer.stop)

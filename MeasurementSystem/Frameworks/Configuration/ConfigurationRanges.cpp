@@ -31,6 +31,11 @@ const ConfigurationRange ConfigurationRanges[] = {
     {"MEASUREMENT_ENGINE_INFO", "LEDDutycycleAdjustStep", 0.01, 100},
     {"MEASUREMENT_ENGINE_INFO", "LEDSettleTime", 0, 60000},
 
+    // The test link: a TCP port; attempts and the pause after each (0: none, or no pause).
+    {"TEST_INTERFACE_INFO", "TestServerPortNumber", 1, 65535},
+    {"TEST_INTERFACE_INFO", "ConnectionRetryCount", 0, 1000},
+    {"TEST_INTERFACE_INFO", "ConnectionRetryWaitPeriod", 0, 3600},
+
     {"MEASUREMENT_STEP", "Duration", 0, 3600000},
     // An absolute angle within one turn: the pump only turns forward, to the next time it is there.
     {"MEASUREMENT_STEP", "Motor Angle", 0, 360},

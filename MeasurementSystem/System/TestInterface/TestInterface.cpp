@@ -1,15 +1,127 @@
 #include "System/TestInterface/TestInterface.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "Frameworks/Configuration/ConfigurationReader.h"
+#include "Frameworks/Configuration/GlobalConfigInfo.h"
+#include "Frameworks/Configuration/SystemConfigurationFile.h"
+#include "Frameworks/Configuration/TestInterfaceConfigInfo.h"
+#include "Frameworks/Messaging/AdcStatusMessage.h"
 #include "Frameworks/Messaging/CommandMessage.h"
+#include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Messaging/TestCommandMessage.h"
+#include "Frameworks/Messaging/TestDigitalInputPinsMessage.h"
+#include "Frameworks/Messaging/TestDigitalOutputPinsMessage.h"
+#include "Frameworks/Messaging/TestPWMMessage.h"
+#include "Frameworks/Messaging/TimerCompleteMessage.h"
+#include "Frameworks/Utilities/TimeSpec.h"
+#include "System/SystemControl/SystemConfiguration.h"
+
+namespace
+{
+enum class Action
+{
+    System,
+    AnalogInput,
+    DigitalInput,
+    DigitalOutput,
+    PWM,
+    DeviceInfo,
+    TestPattern,
+    TimedMeasurement,
+    Nothing
+};
+
+struct CommandRange
+{
+    uint16_t first;
+    uint16_t last;
+    Action action;
+};
+
+// The test server's command codes, both ends included, tested in this order; any other code is
+// invalid. The ranges that do nothing accept their codes without an answer.
+constexpr CommandRange kCommandRanges[] = {
+    {0, 999, Action::System},
+    {10000, 10255, Action::AnalogInput},
+    {11000, 11063, Action::Nothing},
+    {12000, 12255, Action::DigitalInput},
+    {13000, 13255, Action::DigitalOutput},
+    {13300, 13363, Action::PWM},
+    {20100, 20499, Action::Nothing},
+    {21100, 22899, Action::Nothing},
+    {30100, 30699, Action::DeviceInfo},
+    {40100, 40199, Action::Nothing},
+    {42100, 42199, Action::Nothing},
+    {44100, 44599, Action::TestPattern},
+    {46100, 46499, Action::Nothing},
+    {50200, 56499, Action::Nothing},
+    {62000, 62999, Action::TimedMeasurement},
+};
+
+constexpr uint16_t kFirstDigitalInput = 12000;
+constexpr uint16_t kFirstDigitalOutput = 13000;
+constexpr uint16_t kFirstPwm = 13300;
+constexpr uint16_t kTimedMeasurement = 62100;
+
+// Repeated requests (a count above 1) go out no faster than this, whatever period the server asks for.
+constexpr unsigned kShortestRepetitionMilliseconds = 1000;
+constexpr auto kReceiverSpacing = std::chrono::seconds(1);
+
+constexpr int kTestPatternValues[] = {0x12345678, 0x33445566, 0x11997788};
+
+void LogError(const StdString& text)
+{
+    MessageController::LogMessage(text, ERROR_LOG_LEVEL, Controller::TestInterface);
+}
+
+unsigned PeriodMilliseconds(float seconds)
+{
+    return static_cast<unsigned>(static_cast<double>(seconds) * 1000.0);
+}
+
+StdString PayloadText(const TestCommandMessage* message)
+{
+    PayloadContainer* payload = message->GetPayloadContainer();
+    return payload != nullptr ? payload->GetDataString() : StdString();
+}
+}  // namespace
 
 TestInterface::TestInterface() : ThreadControl(Controller::TestInterface)
 {
     StartThread();
 }
 
+TestInterface::~TestInterface()
+{
+    m_timer.Stop();
+    std::lock_guard<std::mutex> lock(m_receiverLock);
+    StopReceiverLocked(true);
+}
+
+void TestInterface::Kill()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_receiverLock);
+        m_killed = true;
+        StopReceiverLocked(true);
+    }
+    ThreadControl::Kill();
+}
+
+int TestInterface::Exit()
+{
+    return ThreadControl::Exit();
+}
+
 bool TestInterface::Initialize()
 {
-    return InitializeAndRegister();
+    m_startInTestMode = false;
+    m_systemCommandPending = false;
+    m_testStatus = NotInTestState;
+    return InitializeAndRegister() && ReadConfiguration();
 }
 
 bool TestInterface::DoRegistration()
@@ -31,20 +143,553 @@ bool TestInterface::DoRegistration()
         OnRefusal::TryTheRest);
 }
 
+bool TestInterface::ReadConfiguration()
+{
+    Log("Gathering Configuration Information for - " + GetName(), DEBUG_LOG_LEVEL);
+    SystemConfigurationFile* file = GetSystemConfiguration();
+    const ConfigurationReader link(file != nullptr ? file->GetTestInterfaceConfigInfo() : nullptr,
+                                   TestInterfaceConfigInfo::kSectionName, "TestInterface::ReadConfiguration",
+                                   Controller::TestInterface);
+    const ConfigurationReader general(file != nullptr ? file->GetGlobalConfigInfo() : nullptr,
+                                      GlobalConfigInfo::kSectionName, "TestInterface::ReadConfiguration",
+                                      Controller::TestInterface);
+    m_startInTestMode = link.GetBool("StartInTestMode", false);
+    m_serialNumber = general.GetText("SerialNumber", "InvalidSerialNumber");
+    m_deviceId = general.GetText("DeviceID", "InvalidDevice");
+    return true;
+}
+
+bool TestInterface::CheckStartInTestMode()
+{
+    if (m_startInTestMode)
+    {
+        SendCommand(MOVE_TO_TEST);
+        m_startInTestMode = false;
+    }
+    return true;
+}
+
 bool TestInterface::ProcessCommandMessage(CommandMessage* message)
 {
     if (message == nullptr)
     {
-        return false;
+        return true;
     }
-    if (FollowStateCommand(message->GetCommand()))
+    const int command = message->GetCommand();
+    switch (command)
     {
+    case MOVE_TO_IDLE:
+    case MOVE_TO_RUNNING:
+    case MOVE_TO_SHUTDOWN:
+        StopTestReceiver();
+        FollowStateCommand(command);
+        m_testStatus = NotInTestState;
         SetWaitTimeout(-1);
+        if (command == MOVE_TO_RUNNING)
+        {
+            CheckStartInTestMode();
+        }
+        break;
+    case MOVE_TO_TEST:
+        FollowStateCommand(command);
+        m_testStatus = Ready;
+        SetWaitTimeout(-1);
+        // Back in the test state, whatever a system command did has taken effect: a link that drops
+        // from now on is replaced.
+        m_systemCommandPending = false;
+        if (!StartTestReceiver())
+        {
+            LogError("TestInterface::ProcessCommandMessage  Unable to transistion into \"TEST_STATE\"");
+        }
+        break;
+    default:
+        break;
     }
     return true;
 }
 
 bool TestInterface::ProcessDataMessage(DataMessage* message)
 {
-    return message != nullptr;
+    if (message == nullptr)
+    {
+        return true;
+    }
+    const bool response = message->GetDirection() == RESPONSE_DIRECTION;
+    switch (message->GetDataType())
+    {
+    case TEST_COMMAND_DATA_MESSAGE:
+    {
+        auto* command = static_cast<TestCommandMessage*>(message);
+        if (command->IsLinkDown())
+        {
+            HandleLinkDown(command->GetLink());
+        }
+        else if (GetState() == TEST_STATE)
+        {
+            m_testStatus = CommandArrived;
+            ProcessTestCommand(command);
+        }
+        break;
+    }
+    case TIMER_COMPLETION_DATA_MESSAGE:
+        ProcessTimerCompletion(static_cast<TimerCompleteMessage*>(message));
+        break;
+    case MEASUREMENT_DATA_MESSAGE:
+        ProcessMeasurementData(message);
+        break;
+    case ADC_STATUS_MESSAGE:
+        if (response)
+        {
+            const std::list<AdcSample> samples = static_cast<AdcStatusMessage*>(message)->GetAdcStatusInfo().GetSamples();
+            RelayHardwareResponse(ADC_STATUS_MESSAGE, [&samples](PayloadContainer& reply) { reply.AddSamples(samples); });
+            std::printf("%s, %d\n", __FILE__, __LINE__);
+            std::fflush(stdout);
+        }
+        break;
+    case TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE:
+        if (response)
+        {
+            const std::vector<uint8_t> pins = static_cast<TestDigitalInputPinsMessage*>(message)->GetPinValues();
+            RelayHardwareResponse(TEST_DIGITAL_INPUT_PINS_DATA_MESSAGE,
+                                  [&pins](PayloadContainer& reply) { reply.AddBytes(pins); });
+        }
+        break;
+    case TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE:
+        if (response)
+        {
+            const StdString text = static_cast<TestDigitalOutputPinsMessage*>(message)->GetValueText();
+            RelayHardwareResponse(TEST_DIGITAL_OUTPUT_PINS_DATA_MESSAGE,
+                                  [&text](PayloadContainer& reply) { reply.AddString(text); });
+        }
+        break;
+    case TEST_PWM_DATA_MESSAGE:
+        if (response)
+        {
+            const StdString text = static_cast<TestPWMMessage*>(message)->GetValueText();
+            RelayHardwareResponse(TEST_PWM_DATA_MESSAGE, [&text](PayloadContainer& reply) { reply.AddString(text); });
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// --- The link ---
+
+bool TestInterface::StartTestReceiver()
+{
+    std::lock_guard<std::mutex> lock(m_receiverLock);
+    return StartTestReceiverLocked();
+}
+
+bool TestInterface::StartTestReceiverLocked()
+{
+    if (m_killed)
+    {
+        return false;
+    }
+    if (m_receiver != nullptr)
+    {
+        return true;
+    }
+    const ReceiverThread::Clock::time_point start = std::max(ReceiverThread::Clock::now(), m_nextReceiverStart);
+    m_receiver.reset(new (std::nothrow) ReceiverThread(start));
+    m_nextReceiverStart = start + kReceiverSpacing;
+    return m_receiver != nullptr;
+}
+
+void TestInterface::StopTestReceiver()
+{
+    if (m_systemCommandPending)
+    {
+        std::lock_guard<std::mutex> lock(m_receiverLock);
+        StopReceiverLocked(true);
+    }
+}
+
+void TestInterface::StopReceiverLocked(bool kill)
+{
+    if (m_receiver == nullptr)
+    {
+        return;
+    }
+    if (kill)
+    {
+        m_receiver->Kill();
+    }
+    if (m_receiver->HasThread() && !m_receiver->Join())
+    {
+        MessageController::LogMessage("TestInterface::ProcessDataMessage  Error within pthread_join",
+                                      EMERGENCY_LOG_LEVEL, Controller::TestInterface);
+    }
+    // Closes the connection, now that no thread uses it.
+    m_receiver.reset();
+    m_response.SetClient(nullptr);
+}
+
+void TestInterface::HandleLinkDown(uint64_t link)
+{
+    std::lock_guard<std::mutex> lock(m_receiverLock);
+    // The notice of a receiver stopped earlier: its successor is not touched.
+    if (m_receiver == nullptr || m_receiver->GetLink() != link)
+    {
+        return;
+    }
+    StopReceiverLocked(false);
+    if (GetState() == TEST_STATE && !m_systemCommandPending && !StartTestReceiverLocked() && !m_killed)
+    {
+        LogError("TestInterface::ProcessCommandMessage  Unable to transistion into \"TEST_STATE\"");
+    }
+}
+
+void TestInterface::Reply(CommandResponse& response)
+{
+    std::lock_guard<std::mutex> lock(m_receiverLock);
+    response.SendResponse();
+}
+
+// --- Commands ---
+
+void TestInterface::ProcessTestCommand(TestCommandMessage* message)
+{
+    const CommunicationsCommand& request = *message->GetCommunicationsCommand();
+    {
+        std::lock_guard<std::mutex> lock(m_receiverLock);
+        // A frame that a receiver stopped since left in the queue is not answered on its successor.
+        if (m_receiver == nullptr || m_receiver->GetLink() != message->GetLink())
+        {
+            return;
+        }
+        m_response.SetCommand(&request);
+        m_response.SetClient(m_receiver->GetClient());
+        m_responseLink = message->GetLink();
+    }
+    m_testStatus = Ready;
+    const uint16_t code = request.GetCommandCode();
+    const auto range = std::find_if(std::begin(kCommandRanges), std::end(kCommandRanges),
+                                    [code](const CommandRange& r) { return code >= r.first && code <= r.last; });
+    if (range == std::end(kCommandRanges))
+    {
+        LogError("TestInterface::ProcessTestCommand Invalid Test Command Value");
+        return;
+    }
+    switch (range->action)
+    {
+    case Action::System:
+        ProcessSystemTestCommand(request);
+        break;
+    case Action::AnalogInput:
+        RequestAnalogInput(request);
+        break;
+    case Action::DigitalInput:
+        RequestDigitalInput(request);
+        break;
+    case Action::DigitalOutput:
+        RequestDigitalOutput(message);
+        break;
+    case Action::PWM:
+        RequestPWM(message);
+        break;
+    case Action::DeviceInfo:
+        ProcessDeviceInfoCommand(message);
+        break;
+    case Action::TestPattern:
+        SendTestPattern();
+        break;
+    case Action::TimedMeasurement:
+        StartTimedMeasurement(code);
+        break;
+    case Action::Nothing:
+        break;
+    }
+}
+
+void TestInterface::ProcessSystemTestCommand(const CommunicationsCommand& request)
+{
+    switch (request.GetCommandCode())
+    {
+    case 800:
+        CancelTimedCommand();
+        break;
+    case 810:
+    {
+        CommunicationsCommand withoutPeriod = request;
+        withoutPeriod.SetPeriod(0.0F);
+        SendSystemCommand(&withoutPeriod, MOVE_TO_RUNNING);
+        break;
+    }
+    case 820:
+        SendSystemCommand(&request, MOVE_TO_IDLE);
+        break;
+    case 830:
+        SendSystemCommand(&request, MOVE_TO_RUNNING);
+        break;
+    case 840:
+        SendStateName(GetState());
+        break;
+    case 850:
+        SendSystemCommand(nullptr, MOVE_TO_SHUTDOWN);
+        break;
+    case 860:
+        // The server hears that the reset is coming before the link closes.
+        m_systemCommandPending = true;
+        SendStateName(RESET_SYSTEM + 1);
+        {
+            std::lock_guard<std::mutex> lock(m_receiverLock);
+            StopReceiverLocked(true);
+        }
+        m_testStatus = Ready;
+        SendCommand(RESET_SYSTEM);
+        break;
+    default:
+        break;
+    }
+}
+
+void TestInterface::CancelTimedCommand()
+{
+    m_testStatus = Ready;
+    m_timer.Kill();
+    Reply(m_response);
+}
+
+void TestInterface::StartTimer(int tag, unsigned milliseconds)
+{
+    m_timer.SetTag(tag);
+    m_timer.SetTimeout(milliseconds);
+    m_timer.Start();
+}
+
+void TestInterface::SendSystemCommand(const CommunicationsCommand* request, CommandType command)
+{
+    m_systemCommandPending = true;
+    if (request != nullptr)
+    {
+        m_timerMilliseconds = PeriodMilliseconds(request->GetPeriod());
+        if (m_timerMilliseconds != 0)
+        {
+            StartTimer(MOVE_TO_TEST, m_timerMilliseconds);
+            m_testStatus = Waiting;
+            m_systemCommandPending = false;
+        }
+    }
+    SendStateName(command + 1);
+    m_testStatus = Ready;
+    SendCommand(command);
+}
+
+void TestInterface::SendStateName(int index)
+{
+    SendResponseText(GetStateName(index));
+}
+
+void TestInterface::SendResponseItem(const AddItem& addItem)
+{
+    addItem(m_response);
+    m_response.DecrementCount();
+    Reply(m_response);
+}
+
+void TestInterface::SendResponseText(const StdString& text)
+{
+    SendResponseItem([&text](PayloadContainer& reply) { reply.AddString(text); });
+}
+
+void TestInterface::ProcessDeviceInfoCommand(TestCommandMessage* message)
+{
+    const CommunicationsCommand& request = *message->GetCommunicationsCommand();
+    switch (request.GetCommandCode())
+    {
+    case 30100:
+        m_response.AddString(m_deviceId);
+        break;
+    case 30200:
+        // Held until the thread starts again; the configuration file keeps its value.
+        if (!request.IsDataFlagClear())
+        {
+            m_serialNumber = PayloadText(message);
+        }
+        m_response.AddString(m_serialNumber);
+        break;
+    case 30300:
+    {
+        std::vector<uint8_t> address;
+        {
+            std::lock_guard<std::mutex> lock(m_receiverLock);
+            if (m_receiver != nullptr)
+            {
+                address = m_receiver->GetClient()->GetMACAddress(request.IsBinaryFormat());
+            }
+        }
+        m_response.AddBytes(address);
+        break;
+    }
+    default:
+        return;
+    }
+    Reply(m_response);
+}
+
+void TestInterface::SendTestPattern()
+{
+    std::list<AdcSample> samples;
+    for (int value : kTestPatternValues)
+    {
+        const TimeInfo now;
+        samples.push_back(AdcSample{static_cast<uint32_t>(now.GetSeconds()), static_cast<uint32_t>(now.GetNanoseconds()),
+                                    value});
+    }
+    SendResponseItem([&samples](PayloadContainer& reply) { reply.AddSamples(samples); });
+}
+
+void TestInterface::StartTimedMeasurement(uint16_t code)
+{
+    if (code != kTimedMeasurement)
+    {
+        return;
+    }
+    m_testStatus = Waiting;
+    SendCommand(COLLECT_MEASUREMENT);
+    if (m_response.GetCount() > 1)
+    {
+        m_timerMilliseconds =
+            std::max(PeriodMilliseconds(m_response.GetRequest().GetPeriod()), kShortestRepetitionMilliseconds);
+        StartTimer(COLLECT_MEASUREMENT, m_timerMilliseconds);
+    }
+}
+
+void TestInterface::ProcessMeasurementData(const DataMessage* message)
+{
+    // A result beyond the count asked for (a repetition's request still under way) is not taken.
+    if (GetState() != TEST_STATE || m_testStatus != Waiting || m_response.IsDone())
+    {
+        return;
+    }
+    m_testStatus = Completing;
+    m_response.AddMeasurement(message);
+    m_response.DecrementCount();
+    m_testStatus = Ready;
+    if (m_response.IsDone())
+    {
+        Reply(m_response);
+    }
+}
+
+void TestInterface::ProcessTimerCompletion(const TimerCompleteMessage* message)
+{
+    // Already queued when its start was cancelled.
+    if (!m_timer.IsCurrent(message->GetStartNumber()))
+    {
+        return;
+    }
+    m_testStatus = Completing;
+    if (!m_response.IsDone())
+    {
+        StartTimer(message->GetTag(),
+                   std::max(static_cast<unsigned>(std::max(message->GetTimeout(), 0)), kShortestRepetitionMilliseconds));
+    }
+    SendCommand(static_cast<CommandType>(message->GetTag()));
+    m_testStatus = Waiting;
+}
+
+// --- Hardware requests, answered by the engine ---
+
+void TestInterface::SendHardwareRequest(DataMessage* request, const char* creationFailure, const char* sendFailure)
+{
+    if (request == nullptr)
+    {
+        LogError(creationFailure);
+        SendResponseText("error");
+        return;
+    }
+    const int type = request->GetDataType();
+    request->SetDirection(REQUEST_DIRECTION);
+    if (!MessageController::SendMessage(request, Controller::TestInterface))
+    {
+        LogError(sendFailure);
+        return;
+    }
+    m_pendingReplies[type].push_back(PendingReply{m_response.GetRequest(), m_responseLink});
+}
+
+void TestInterface::RelayHardwareResponse(int type, const AddItem& addItem)
+{
+    std::deque<PendingReply>& pending = m_pendingReplies[type];
+    if (pending.empty())
+    {
+        Log("TestInterface::ProcessDataMessage  No request waits for this " + GetDataMessageTypeName(type),
+            DEBUG_LOG_LEVEL);
+        return;
+    }
+    const PendingReply request = pending.front();
+    pending.pop_front();
+    CommandResponse reply;
+    reply.SetCommand(&request.request);
+    addItem(reply);
+    reply.DecrementCount();
+    std::lock_guard<std::mutex> lock(m_receiverLock);
+    // The link it came on has gone: nobody waits for the answer any more.
+    if (m_receiver != nullptr && m_receiver->GetLink() == request.link)
+    {
+        reply.SetClient(m_receiver->GetClient());
+        reply.SendResponse();
+    }
+}
+
+void TestInterface::RequestAnalogInput(const CommunicationsCommand& request)
+{
+    auto* message = new (std::nothrow) AdcStatusMessage();
+    if (message != nullptr)
+    {
+        AdcStatusInfo& info = message->GetAdcStatusInfo();
+        TimeSpec interval;
+        request.GetPeriodTimeSpec(&interval);
+        info.SetInterval(interval);
+        info.SetChannel(request.GetCommandCode());
+        info.SetSampleCount(request.GetLength());
+    }
+    SendHardwareRequest(message, "TestInterfaceControl - creating analog input message failed",
+                        "TestInterfaceControl - sending analog input message failed");
+}
+
+void TestInterface::RequestDigitalInput(const CommunicationsCommand& request)
+{
+    auto* message = new (std::nothrow) TestDigitalInputPinsMessage();
+    if (message != nullptr)
+    {
+        message->SetPin(static_cast<uint16_t>(request.GetCommandCode() - kFirstDigitalInput));
+    }
+    SendHardwareRequest(message, "TestInterfaceControl - creating digital input pins message failed",
+                        "TestInterfaceControl - sending digital input pins message failed");
+}
+
+void TestInterface::RequestDigitalOutput(TestCommandMessage* command)
+{
+    const CommunicationsCommand& request = *command->GetCommunicationsCommand();
+    auto* message = new (std::nothrow) TestDigitalOutputPinsMessage();
+    if (message != nullptr)
+    {
+        message->SetPin(static_cast<uint16_t>(request.GetCommandCode() - kFirstDigitalOutput));
+        message->SetReadOnly(request.IsDataFlagClear());
+        if (!request.IsDataFlagClear())
+        {
+            message->SetValueText(PayloadText(command));
+        }
+    }
+    SendHardwareRequest(message, "TestInterfaceControl - creating digital output pins message failed",
+                        "TestInterfaceControl - sending digital output pins message failed");
+}
+
+void TestInterface::RequestPWM(TestCommandMessage* command)
+{
+    const CommunicationsCommand& request = *command->GetCommunicationsCommand();
+    auto* message = new (std::nothrow) TestPWMMessage();
+    if (message != nullptr)
+    {
+        message->SetPwmIndex(static_cast<uint16_t>(request.GetCommandCode() - kFirstPwm));
+        message->SetValueText(PayloadText(command));
+    }
+    SendHardwareRequest(message, "TestInterfaceControl - creating PWM message failed",
+                        "TestInterfaceControl - sending PWM message failed");
 }

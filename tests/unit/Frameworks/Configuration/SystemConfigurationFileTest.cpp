@@ -174,6 +174,10 @@ TEST_F(ConfigurationFixture, ShippedConfigurationHasEveryKeyEveryReaderNeeds)
         {
             holders.push_back(m_file.GetSystemControlConfigInfo()->GetItems());
         }
+        else if (range.section == std::string("TEST_INTERFACE_INFO"))
+        {
+            holders.push_back(m_file.GetTestInterfaceConfigInfo()->GetItems());
+        }
         else
         {
             holders.push_back(engine->GetItems());

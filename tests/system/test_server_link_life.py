@@ -1,0 +1,89 @@
+"""The test link's life: a link that drops is replaced, a server that starts late is found, connections
+that come and go leave nothing behind, and a server that cannot be reached is not tried in a tight loop."""
+
+import os
+import time
+import unittest
+
+import harness
+from test_server_link import LinkTestCase
+from testserver import Request, TestServer, link_configuration, text
+
+EXIT_TEXT = "ReceiverThread::Exit() Ethernet Receiver Thread Exiting"
+
+
+def shipped_retry_settings(port):
+    shipped = harness.Configuration()
+    return link_configuration(port, shipped.get("TEST_INTERFACE_INFO", "ConnectionRetryCount"),
+                              shipped.get("TEST_INTERFACE_INFO", "ConnectionRetryWaitPeriod"))
+
+
+class LinkLife(LinkTestCase):
+    def test_a_closed_link_is_replaced_and_read_after_the_wait(self):
+        wait = float(harness.Configuration().get("TEST_INTERFACE_INFO", "ConnectionRetryWaitPeriod"))
+        self.server = TestServer()
+        self.addCleanup(self.server.close)
+        self.start(shipped_retry_settings(self.server.port))
+        link = self.server.accept(timeout=60)
+        self.assertIsNotNone(link)
+        for _ in range(2):
+            # The receiver waits out the pause after its connect before it reads.
+            response = link.ask(Request(840), text("TEST_STATE"), timeout=30)
+            first_reply = time.monotonic() - link.accepted_at
+            self.assertGreaterEqual(first_reply, wait - 0.1)
+            closed = time.monotonic()
+            link.close()
+            link = self.server.accept(timeout=30)
+            self.assertIsNotNone(link, "no new connection")
+            reconnect = link.accepted_at - closed
+            self.assertLess(reconnect, 2.0)
+            print("close to next accept %.3f s, accept to first reply %.3f s" % (reconnect, first_reply))
+            self.assertIsNotNone(response)
+
+    def test_a_server_that_starts_listening_late_is_found(self):
+        wait = float(harness.Configuration().get("TEST_INTERFACE_INFO", "ConnectionRetryWaitPeriod"))
+        self.server = TestServer(listen=False)
+        self.addCleanup(self.server.close)
+        analyzer = self.start(shipped_retry_settings(self.server.port))
+        analyzer.wait_for_entry("TCPSocket::ConnectToServer  Unable to connect to server", timeout=60, count=2)
+        self.server.listen()
+        link = self.server.accept(timeout=60)
+        self.assertIsNotNone(link)
+        self.assertLess(link.accepted_at - self.server.listening_at, wait + 2)
+        link.ask(Request(840), text("TEST_STATE"), timeout=30)
+
+    def test_links_that_come_and_go_leave_no_descriptor_or_thread_behind(self):
+        link = self.start_linked()
+        pid = self.analyzer.process.pid
+
+        def counts():
+            return (len(os.listdir("/proc/%d/fd" % pid)), len(os.listdir("/proc/%d/task" % pid)))
+
+        link.ask(Request(840), text("TEST_STATE"))
+        before = counts()
+        for _ in range(20):
+            link.close()
+            link = self.server.accept(timeout=30)
+            self.assertIsNotNone(link)
+            link.ask(Request(840), text("TEST_STATE"))
+        deadline = time.monotonic() + 10
+        while counts() != before and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(before, counts())
+
+    def test_a_server_that_cannot_be_reached_is_tried_about_once_a_second(self):
+        server = TestServer()
+        self.addCleanup(server.close)
+        analyzer = self.start(link_configuration(server.port, attempts="0"))
+        analyzer.wait_for_entry(EXIT_TEXT, timeout=60)
+        start = time.monotonic()
+        before = analyzer.entries().count(EXIT_TEXT)
+        time.sleep(5)
+        exits = analyzer.entries().count(EXIT_TEXT) - before
+        self.assertGreaterEqual(exits, 3)
+        self.assertLessEqual(exits, 6, "%d receivers in %.1f s" % (exits, time.monotonic() - start))
+        self.assertIsNone(server.accept(timeout=0))
+
+
+if __name__ == "__main__":
+    unittest.main()
