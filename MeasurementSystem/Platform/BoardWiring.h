@@ -95,6 +95,10 @@ constexpr LampLed kLampLeds[6] = {
     {{kPortD, 20}, 5},  // 5 red water
 };
 
+// cycletool's multiplexer has no bank line of its own: for one reading it borrows the blue water LED's
+// line as its analog switch (1 for inputs 0-7, 0 for 8-15); the bank line above stays as it is.
+constexpr Line kCycleToolMultiplexerSwitch = kLampLeds[3].line;
+
 constexpr Line kSdCardPresence = {kPortD, 9};
 }  // namespace Board
 

@@ -52,10 +52,10 @@ def base_environment():
     return environment
 
 
-def run_once(arguments, environment=None, timeout=30):
-    """Runs the analyzer to its end; returns (exit code, stdout, stderr)."""
+def run_once(arguments, environment=None, timeout=30, command=None):
+    """Runs the analyzer (or the program of command) to its end; returns (exit code, stdout, stderr)."""
     completed = subprocess.run(
-        analyzer_command() + list(arguments),
+        (command or analyzer_command()) + list(arguments),
         env=environment if environment is not None else base_environment(),
         stdin=subprocess.DEVNULL,
         capture_output=True,
@@ -203,7 +203,7 @@ def entry_seconds(stamp):
 class Analyzer:
     """The analyzer running on a board, in its own process group, its output read as it comes."""
 
-    def __init__(self, board, arguments=(), environment=None):
+    def __init__(self, board, arguments=(), environment=None, command=None):
         self.board = board
         env = base_environment()
         env["SIMULATION_ROOT"] = board.root
@@ -211,7 +211,7 @@ class Analyzer:
             env.update(environment)
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            analyzer_command() + list(arguments),
+            (command or analyzer_command()) + list(arguments),
             env=env,
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,

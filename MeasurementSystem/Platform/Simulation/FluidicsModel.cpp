@@ -42,6 +42,19 @@ int FluidicsModel::InputLevel(int /*line*/) const
     return HomeFlagAt(m_pumpAngle) ? 0 : 1;
 }
 
+int FluidicsModel::ReadLevel(int line)
+{
+    const int level = InputLevel(line);
+    const double pastFlag = m_core.Knobs().Number("home_angle", 180.0) + m_core.Knobs().Number("home_width", 20.0);
+    if (level != 1 || !HomeStuck().empty() || !m_core.Knobs().Flag("home_sensor_bounce", false) ||
+        m_pumpAngle < pastFlag)
+    {
+        return level;
+    }
+    m_bouncedHigh = !m_bouncedHigh;
+    return m_bouncedHigh ? 1 : 0;
+}
+
 bool FluidicsModel::HomeFlagAt(double angle) const
 {
     const double start = m_core.Knobs().Number("home_angle", 180.0);

@@ -12,7 +12,8 @@ class PwmChipModel;
 // line is driven low and its current limit is above 0, one turn per 1600 periods; its home sensor reads
 // 0 while the flag (home_angle, home_width) passes it. The stir bar runs while its channel pulses and its
 // enable line is low. The valve is open while its channel pulses and flushes the cell (blank); once the
-// pump has turned after a flush the cell holds reacted sample.
+// pump has turned after a flush the cell holds reacted sample. A bouncing home sensor (home_sensor_bounce),
+// once the pump has turned past the flag, gives 1 and 0 by turns to reads off the flag.
 class FluidicsModel : public InstrumentPart, public LineInput
 {
 public:
@@ -29,6 +30,7 @@ public:
 
     // The home sensor.
     int InputLevel(int line) const override;
+    int ReadLevel(int line) override;
 
     void Advance(double seconds, Clock::time_point now) override;
     void Settle() override;
@@ -53,6 +55,7 @@ private:
     bool m_stirRunning = false;
     bool m_valveOpen = false;
     bool m_cellSample = false;
+    bool m_bouncedHigh = false;  // what the last bounced read of the home sensor gave
 };
 
 #endif

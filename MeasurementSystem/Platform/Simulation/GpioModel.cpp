@@ -28,7 +28,7 @@ std::string GpioModel::LineName(int line)
     return Format("P%c%d", 'A' + line / Board::kPinsPerPort, line % Board::kPinsPerPort);
 }
 
-void GpioModel::Connect(Board::Line line, const LineInput& input)
+void GpioModel::Connect(Board::Line line, LineInput& input)
 {
     m_inputs[line.Number()] = &input;
 }
@@ -49,6 +49,15 @@ int GpioModel::InputLevel(int line) const
         return m_core.Knobs().Number(key, 0.0) != 0.0 ? 1 : 0;
     }
     return m_inputs[line] != nullptr ? m_inputs[line]->InputLevel(line) : 0;
+}
+
+int GpioModel::ReadPinLevel(int line)
+{
+    if (m_lines[line].output || m_core.Knobs().Has("input_" + LineName(line)) || m_inputs[line] == nullptr)
+    {
+        return PinLevel(line);
+    }
+    return m_inputs[line]->ReadLevel(line);
 }
 
 int GpioModel::PinLevel(int line) const
@@ -214,7 +223,7 @@ bool GpioModel::Show(DeviceNode& node, std::string& text)
         return false;
     }
     node.seenEdges = m_lines[node.index].events;
-    text = std::to_string(PinLevel(node.index)) + "\n";
+    text = std::to_string(ReadPinLevel(node.index)) + "\n";
     return true;
 }
 

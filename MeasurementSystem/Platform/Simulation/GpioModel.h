@@ -16,6 +16,8 @@ public:
     virtual ~LineInput() = default;
     // 0 or 1, at the core's present.
     virtual int InputLevel(int line) const = 0;
+    // What a read of the line's value file gives; only an input that bounces differs from InputLevel.
+    virtual int ReadLevel(int line) { return InputLevel(line); }
 };
 
 // The lines of banks A-D of the parallel I/O controller, and the sysfs GPIO interface to them
@@ -42,7 +44,7 @@ public:
     static std::string LineName(int line);
 
     // What drives an input (not owned; it must outlive this model).
-    void Connect(Board::Line line, const LineInput& input);
+    void Connect(Board::Line line, LineInput& input);
     // An output the board drives from power-up.
     void DriveAtPowerUp(Board::Line line, bool level);
 
@@ -94,13 +96,15 @@ private:
     };
 
     int InputLevel(int line) const;
+    // A read of the value file samples what drives the input.
+    int ReadPinLevel(int line);
     void CountEdge(Line& line, bool rising, uint64_t count);
     int SetDirection(int line, const std::string& text, std::string& shown);
     int SetEdge(int line, const std::string& text, std::string& shown);
     int SetValue(int line, const std::string& text, std::string& shown);
 
     Line m_lines[kLines];
-    const LineInput* m_inputs[kLines] = {};
+    LineInput* m_inputs[kLines] = {};
 };
 
 #endif

@@ -34,6 +34,8 @@
 //   home_angle [180], home_width [20] the home flag (sensor reads 0 over it), degrees
 //   pump_start_angle [0]              pump angle at power-up
 //   home_sensor_stuck [no]            "high" or "low": the sensor line never changes
+//   home_sensor_bounce [no]           once the pump has turned past the flag, reads of the sensor off
+//                                     the flag give 1 and 0 by turns (it never settles)
 //   spi_fail [none]                   wr_mode, rd_mode, wr_bits, rd_bits, wr_speed or rd_speed fails
 //   spi_read_fault [none]             "short" (half the bytes) or "error" (EIO) on every SPI read
 //   missing []                        board paths that do not exist (e.g. /dev/spidev32765.1)

@@ -7,26 +7,16 @@
 #include <fstream>
 #include <string>
 
+#include "support/CardSlot.h"
 #include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
 
-// A fresh simulated board with an SD card slot. A present card is its nodes under <root>/dev and
-// <root>/sys/block; pulling it removes them, as the kernel does when the card goes.
+// A fresh simulated board with an SD card slot.
 class SimulatedCard : public ::testing::Test
 {
 protected:
-    void InsertCard()
-    {
-        TempRoot::WriteText(m_root / "/dev/mmcblk0", "");
-        TempRoot::WriteText(m_root / "/dev/mmcblk0p1", "");
-        std::filesystem::create_directories(m_root / "/sys/block/mmcblk0");
-    }
-    void PullCard()
-    {
-        std::filesystem::remove(m_root / "/dev/mmcblk0p1");
-        std::filesystem::remove(m_root / "/dev/mmcblk0");
-        std::filesystem::remove_all(m_root / "/sys/block/mmcblk0");
-    }
+    void InsertCard() { InsertSimulatedCard(m_root.Path()); }
+    void PullCard() { PullSimulatedCard(m_root.Path()); }
 
     std::string MountTable() const { return TempRoot::ReadText(m_root / "/etc/mtab"); }
     void SetMountTable(const std::string& text) { TempRoot::WriteText(m_root / "/etc/mtab", text); }

@@ -1,0 +1,53 @@
+#include <cstdlib>
+
+#include "Platform/ProgramStart.h"
+#include "cycletool/CycleTool.h"
+#include "cycletool/MeasurementCycle.h"
+#include "cycletool/SoftwareVersion.h"
+#include "cycletool/StateTable.h"
+
+// 11764 full passes of the 17 states, ending after state 12 of the next. A test build runs fewer.
+#ifndef CYCLETOOL_RUN_STATES
+#define CYCLETOOL_RUN_STATES 200000
+#endif
+
+namespace
+{
+const unsigned long kRunStates = CYCLETOOL_RUN_STATES;
+const unsigned kHomingSpeed = 360;
+
+void runCycles()
+{
+    MeasurementCycle* cycle = new MeasurementCycle;
+    if (!cycle->init())
+    {
+        delete cycle;
+        return;
+    }
+    logStatusLine(-0.0f, "Priming");
+    // Failed priming skips homing; the run goes on.
+    if (cycle->doPrime() && !cycle->findStartPosition(kHomingSpeed))
+    {
+        // The devices stay as they are, for whoever looks at the instrument.
+        logStatusLine(-0.0f, "!!!Error: Motor Find Start!!!");
+        std::exit(0);
+    }
+    static StateTable table;
+    for (unsigned long n = 0; n < kRunStates; ++n)
+    {
+        runState(&table, cycle);
+    }
+    delete cycle;
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    int exitCode = 0;
+    if (!StartProgram(argc, argv, "cycletool", SoftwareVersion().GetVersion(), exitCode))
+    {
+        return exitCode;
+    }
+    runCycles();
+    return 0;
+}

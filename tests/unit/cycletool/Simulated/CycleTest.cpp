@@ -1,0 +1,129 @@
+#include <chrono>
+
+#include "Drivers/StepperDriverMotor.h"
+#include "cycletool/MeasurementCycle.h"
+#include "cycletool/Simulated/CycleToolFixture.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+const int kPA2 = 2;
+const int kPA3 = 3;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+class CycleToolCycle : public CycleToolFixture
+{
+protected:
+    // Stopped, and braked: driver enabled (active low) at current level 0, holding the rotor.
+    void ExpectBraked()
+    {
+        EXPECT_FALSE(Model().PumpRunning());
+        EXPECT_FALSE(Model().Pwm(1).enabled);
+        EXPECT_EQ(0, Model().PumpCurrentLimit());
+        EXPECT_EQ(0, Model().PinLevel(kPA2));
+    }
+};
+
+TEST_F(CycleToolCycle, PrimingOpensTheValveTurnsThePumpAndClosesTheValve)
+{
+    MeasurementCycle bare;
+    EXPECT_EQ(0.0f, bare.getDarkAverage());
+    EXPECT_EQ(0.0f, bare.getReferenceAverage());
+    EXPECT_EQ(0.0f, bare.getSampleAverage());
+    {
+        const size_t mark = Journal().size();
+        Console console;
+        EXPECT_FALSE(bare.doPrime());
+        EXPECT_EQ("MeasurementCycle, 162, NULL Pointer ERROR!\n", console.Out());
+        EXPECT_TRUE(JournalSince(mark).empty());
+    }
+
+    MeasurementCycle cycle;
+    ASSERT_TRUE(cycle.init());
+    // The LED is lit from the set-up on; the pump's direction line is driven to 1.
+    EXPECT_EQ(0.3, Model().Light());
+    EXPECT_EQ(1, Model().PinLevel(kPA3));
+    Console console;
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(cycle.doPrime());
+    EXPECT_GE(Seconds(start), 2.0);
+    EXPECT_EQ("MeasurementCycle, 150, success: 1\nMeasurementCycle, 152, success: 1\nMeasurementCycle, 158, success: 1\n",
+              console.Out());
+    const std::vector<std::string> pump = JournalMatching("pwm 1 ");
+    EXPECT_NE(pump.end(), std::find(pump.begin(), pump.end(), "pwm 1 period 625000"));
+    EXPECT_NE(pump.end(), std::find(pump.begin(), pump.end(), "pwm 1 duty_cycle 312500"));
+    // Two turns; a loaded machine stops the pump late, never early.
+    EXPECT_GE(Model().PumpAngle(), 715.0);
+    EXPECT_LT(Model().PumpAngle(), 760.0);
+    EXPECT_FALSE(Model().ValveOpen());
+    ExpectBraked();
+}
+
+TEST_F(CycleToolCycle, PrimingReportsEveryStepAndTheMovesResult)
+{
+    // The pump's channel cannot be driven: the move fails, the valve still opens and closes.
+    Restart("missing = /sys/class/pwm/pwmchip0/pwm1\n");
+    MeasurementCycle cycle;
+    ASSERT_TRUE(cycle.init());
+    Console console;
+    EXPECT_FALSE(cycle.doPrime());
+    EXPECT_EQ(std::vector<std::string>({"MeasurementCycle, 150, success: 1", "MeasurementCycle, 152, success: 1",
+                                        "MeasurementCycle, 158, success: 1"}),
+              LinesStartingWith(console.Out(), "MeasurementCycle"));
+    EXPECT_FALSE(Model().ValveOpen());
+    EXPECT_EQ(0.0, Model().PumpAngle());
+}
+
+TEST_F(CycleToolCycle, Homing)
+{
+    const struct
+    {
+        const char* name;
+        unsigned speed;
+        const char* knobs;
+        bool homed;
+        const char* period;
+        double shortest, longest;  // seconds
+    } cases[] = {
+        // The flag (180 to 200 degrees) is met half a turn from the start.
+        {"360", 360, "", true, "pwm 1 period 625000", 0.5, 5.0},
+        {"200", 200, "", true, "pwm 1 period 1125000", 0.9, 9.0},
+        // Capped at 1600 Hz, and no time to leave the flag: the first timed poll on it fails.
+        {"400", 400, "", false, "pwm 1 period 625000", 0.5, 5.0},
+        {"never reaches the flag", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 1.999, 10.0},
+        // Seen at the stop position before any timed poll.
+        {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 1.5},
+        // Leaves the flag but never reads 1 ten times in a row.
+        {"never settles", 360, "home_sensor_bounce = yes\n", false, "pwm 1 period 625000", 1.55, 10.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restart(c.knobs);
+        std::unique_ptr<StepperDriverMotor> pump = MakePump();
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(c.homed, doFindStartPosition(pump.get(), c.speed));
+        const double took = Seconds(start);
+        EXPECT_GE(took, c.shortest);
+        EXPECT_LE(took, c.longest);
+        const std::vector<std::string> pwm = JournalMatching("pwm 1 period");
+        EXPECT_NE(pwm.end(), std::find(pwm.begin(), pwm.end(), c.period));
+        ExpectBraked();
+        if (c.homed)
+        {
+            // Just past the flag.
+            EXPECT_GT(Model().PumpAngle(), 200.0);
+            EXPECT_LT(Model().PumpAngle(), 240.0);
+            EXPECT_EQ(1, Model().HomeSensorLevel());
+        }
+        // The motor and its channel are free again.
+        EXPECT_TRUE(pump->MoveAngle(1.0f, 50.0f, 10, false));
+    }
+    EXPECT_FALSE(doFindStartPosition(nullptr, 360));
+}
+}  // namespace

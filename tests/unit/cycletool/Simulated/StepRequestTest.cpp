@@ -1,0 +1,257 @@
+#include <algorithm>
+#include <chrono>
+
+#include "Drivers/PWM.h"
+#include "Drivers/SPI.h"
+#include "cycletool/MeasurementCycle.h"
+#include "cycletool/Simulated/CycleToolFixture.h"
+#include "cycletool/StateTable.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+class CycleToolSteps : public CycleToolFixture
+{
+protected:
+    struct Outcome
+    {
+        std::vector<bool> flags;
+        std::vector<std::string> traces;  // the cycle's trace lines, sorted
+        std::vector<std::string> rows;    // the rows the state added to the day file
+        double seconds;
+    };
+
+    // Runs state step of the table on the cycle.
+    Outcome RunState(MeasurementCycle& cycle, int step)
+    {
+        StateTable table;
+        while (table.GetStep() != step)
+        {
+            table.Next();
+        }
+        const size_t rowsBefore = Lines(DayFile()).size();
+        bool flags[MeasurementCycle::StepFlags] = {};
+        Console console;
+        const Clock::time_point start = Clock::now();
+        cycle.doStepRequest(table.GetMotorAngle(), table.GetMotorSpeed(), table.GetFindStartPosition(),
+                            table.GetDuration(), table.GetLEDOn(), table.GetStirringOn(), table.GetSRDV(),
+                            table.GetADCMonitorOn(), table.GetSampleValveOn(), table.GetDescription(), flags,
+                            MeasurementCycle::StepFlags);
+        Outcome outcome;
+        outcome.seconds = Seconds(start);
+        outcome.flags.assign(flags, flags + MeasurementCycle::StepFlags);
+        outcome.traces = LinesStartingWith(console.Out(), "MeasurementCycle");
+        std::sort(outcome.traces.begin(), outcome.traces.end());
+        const std::vector<std::string> rows = Lines(DayFile());
+        outcome.rows.assign(rows.begin() + static_cast<long>(std::min(rowsBefore, rows.size())), rows.end());
+        return outcome;
+    }
+
+    static std::vector<std::string> Traces(int elements, const char* valve)
+    {
+        std::vector<std::string> traces = {"MeasurementCycle, 451, Elements: " + std::to_string(elements), valve};
+        std::sort(traces.begin(), traces.end());
+        return traces;
+    }
+
+    // Each row: time, the reading 8 wide, the description, two empty fields. A state of a second reads
+    // about 250, 500, 750 and 1000 ms in: four rows, one for 0 ms. A reading slowed by a loaded machine
+    // can leave fewer, never more; true when the state has them all.
+    static bool ExpectRows(const std::vector<std::string>& rows, size_t most, const std::string& reading,
+                           const std::string& description)
+    {
+        EXPECT_GE(rows.size(), 1u);
+        EXPECT_LE(rows.size(), most);
+        for (const std::string& row : rows)
+        {
+            const std::string tail = "," + reading + "," + description + ",,";
+            EXPECT_EQ(tail, row.substr(row.size() - std::min(row.size(), tail.size()))) << row;
+        }
+        return rows.size() == most;
+    }
+
+    const std::vector<bool> kAllDone = std::vector<bool>(MeasurementCycle::StepFlags, true);
+};
+
+TEST_F(CycleToolSteps, StatesOfAPass)
+{
+    InsertCard();
+    MeasurementCycle cycle;
+    ASSERT_TRUE(cycle.init());
+    ASSERT_TRUE(cycle.doPrime());
+
+    // Detector readings only; the first rows mount the card.
+    Outcome state = RunState(cycle, 1);
+    EXPECT_EQ(kAllDone, state.flags);
+    EXPECT_EQ(Traces(2, "MeasurementCycle, 1096, success: 1"), state.traces);
+    int whole = ExpectRows(state.rows, 4, "    1000", "Verify Flag (Home Poisition)") ? 1 : 0;
+    EXPECT_TRUE(DataLog::is_sd_card_mounted());
+    EXPECT_GE(state.seconds, 1.0);
+    EXPECT_EQ(0.0, Model().Light());
+
+    state = RunState(cycle, 2);
+    EXPECT_EQ(kAllDone, state.flags);
+    EXPECT_EQ(1000.0f, cycle.getDarkAverage());
+
+    // The LED on, the valve open (a blank cell), the stir bar turning.
+    const size_t mark = Journal().size();
+    state = RunState(cycle, 3);
+    EXPECT_EQ(kAllDone, state.flags);
+    EXPECT_EQ(Traces(2, "MeasurementCycle, 1091, success: 1"), state.traces);
+    whole += ExpectRows(state.rows, 4, " 1201000", "Verify Flag (No Light)") ? 1 : 0;
+    EXPECT_TRUE(Model().ValveOpen());
+    EXPECT_FALSE(JournalMatching("stirbar running", mark).empty());
+    EXPECT_FALSE(Model().StirBarRunning());
+
+    // 0 ms: one reading; its description keeps no mean.
+    state = RunState(cycle, 8);
+    EXPECT_EQ(kAllDone, state.flags);
+    ExpectRows(state.rows, 1, " 1201000", "Optional Mitigation");
+    EXPECT_FALSE(Model().ValveOpen());
+
+    // Homing at 200 degrees per second with the valve closed: the cell holds reacted sample.
+    state = RunState(cycle, 11);
+    EXPECT_EQ(kAllDone, state.flags);
+    EXPECT_EQ(Traces(3, "MeasurementCycle, 1096, success: 1"), state.traces);
+    whole += ExpectRows(state.rows, 4, "  601000", "Reagent Addition") ? 1 : 0;
+    EXPECT_GE(whole, 2);
+    const std::vector<std::string> periods = JournalMatching("pwm 1 period", mark);
+    EXPECT_NE(periods.end(), std::find(periods.begin(), periods.end(), "pwm 1 period 1125000"));
+    EXPECT_FALSE(Model().PumpRunning());
+
+    EXPECT_EQ(1000.0f, cycle.getDarkAverage());
+    EXPECT_EQ(0.0f, cycle.getReferenceAverage());
+    EXPECT_EQ(0.0f, cycle.getSampleAverage());
+}
+
+TEST_F(CycleToolSteps, DetectorReadings)
+{
+    const struct
+    {
+        const char* name;
+        const char* knobs;
+        bool card;
+        bool status;
+        size_t readings;  // 0: none; otherwise at least this many
+        size_t rows;
+        double shortest;
+    } cases[] = {
+        {"one reading for 0 ms", "", true, true, 1, 1, 0.25},
+        // Readings go on for a second past the state's end, then the rows are dropped.
+        {"no card", "", false, true, 4, 0, 1.0},
+        {"no converter", "missing = /dev/spidev32765.1\n", true, false, 0, 0, 0.0},
+        {"failed read", "spi_read_fault = error\n", true, false, 0, 0, 0.0},
+        {"short read", "spi_read_fault = short\n", true, false, 0, 0, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restart(c.knobs);
+        PullCard();
+        SetMountTable("");
+        std::filesystem::remove_all(m_root / "/mnt/sd-card");
+        if (c.card)
+        {
+            InsertCard();
+        }
+        std::vector<float> readings;
+        bool status;
+        double seconds;
+        {
+            Console console;
+            SPI converter;
+            StepThreadData data;
+            data.m_description = "Dark Count Measurement";
+            data.m_readings = &readings;
+            data.m_detectorSpi = &converter;
+            const Clock::time_point start = Clock::now();
+            status = doADCMonitorThread(&data);
+            seconds = Seconds(start);
+        }
+        EXPECT_EQ(c.status, status);
+        EXPECT_GE(seconds, c.shortest);
+        if (c.readings == 0)
+        {
+            EXPECT_TRUE(readings.empty());
+        }
+        EXPECT_GE(readings.size(), c.readings);
+        for (float reading : readings)
+        {
+            EXPECT_EQ(1000.0f, reading);
+        }
+        EXPECT_EQ(c.rows, Lines(DayFile()).size());
+    }
+}
+
+TEST_F(CycleToolSteps, AConverterWithoutNewDataGivesThePreviousReading)
+{
+    InsertCard();
+    SPI converter;
+    float value = 0.0f;
+    ASSERT_TRUE(readADCValue(&converter, value));
+    EXPECT_EQ(1000.0f, value);
+    PWM led(0, 1000.0f, 30.0f);
+    WriteKnobs("converter_stuck = yes\n");
+    ASSERT_TRUE(readADCValue(&converter, value));
+    EXPECT_EQ(1000.0f, value);
+    WriteKnobs("");
+    ASSERT_TRUE(readADCValue(&converter, value));
+    EXPECT_EQ(1201000.0f, value);
+}
+
+TEST_F(CycleToolSteps, PumpTurnsForwardByTheStep)
+{
+    std::unique_ptr<StepperDriverMotor> pump = MakePump();
+    StepThreadData data;
+    data.m_reagentPump = pump.get();
+    data.m_motorSpeed = 360;
+    data.m_durationMs = 5000;
+    data.m_findStartPosition = true;
+    data.m_motorAngle = 360.0f;
+    ASSERT_TRUE(doReagentDeliveryThread(&data));
+    data.m_findStartPosition = false;
+    data.m_motorAngle = 300.0f;
+    ASSERT_TRUE(doReagentDeliveryThread(&data));
+    const double before = Model().PumpAngle();
+    const size_t mark = Journal().size();
+    // From 300 to 90: 150 degrees forward, in the 250 ms worked out for 90.
+    data.m_motorAngle = 90.0f;
+    ASSERT_TRUE(doReagentDeliveryThread(&data));
+    // A loaded machine stops the pump late, never early; the time worked out for 150 degrees (417 ms)
+    // would turn it 250.
+    const double turned = Model().PumpAngle() - before;
+    EXPECT_GE(turned, 148.0);
+    EXPECT_LT(turned, 200.0);
+    EXPECT_EQ(std::vector<std::string>({"pwm 1 period 375000"}), JournalMatching("pwm 1 period", mark));
+
+    // Nothing to turn, or no time to turn it in.
+    data.m_motorSpeed = 0;
+    EXPECT_FALSE(doReagentDeliveryThread(&data));
+    data.m_motorSpeed = 360;
+    data.m_motorAngle = 0.5f;
+    EXPECT_FALSE(doReagentDeliveryThread(&data));
+    data.m_reagentPump = nullptr;
+    EXPECT_FALSE(doReagentDeliveryThread(&data));
+}
+
+TEST_F(CycleToolSteps, ThreadsWithoutTheirDevice)
+{
+    StepThreadData data;
+    data.m_durationMs = 100;
+    data.m_stirringOn = true;
+    Console console;
+    EXPECT_FALSE(doLEDThread(&data));
+    EXPECT_TRUE(doStirringThread(&data));
+    EXPECT_FALSE(doSampleValveThread(&data));
+    data.m_sampleValveOn = true;
+    EXPECT_FALSE(doSampleValveThread(&data));
+    EXPECT_FALSE(doADCMonitorThread(&data));
+    EXPECT_EQ("MeasurementCycle, 1096, success: 0\nMeasurementCycle, 1091, success: 0\n", console.Out());
+}
+}  // namespace
