@@ -6,33 +6,19 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "System/LoggingControl/MeasurementBinaryFile.h"
 #include "System/LoggingControl/MeasurementPointBuffer.h"
+#include "support/LoopbackServer.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempRoot.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-// Bit by bit, the textbook way, so that the table-driven CRC under test is checked against something
-// that shares none of its code.
-uint32_t ReferenceCrc32(const Bytes& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFU;
-    for (uint8_t byte : bytes)
-    {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-        {
-            crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
-        }
-    }
-    return ~crc;
-}
 
 void PutLittleEndian(Bytes& bytes, uint32_t value)
 {
@@ -49,14 +35,15 @@ uint32_t Bits(float value)
     return bits;
 }
 
-// The record as the file format lays it out, built without the classes under test.
+// The record as the file format lays it out, built without the classes under test (Crc32 is computed
+// bit by bit, sharing nothing with the firmware's table).
 Bytes Record(int32_t seconds, float value)
 {
     Bytes covered;
     PutLittleEndian(covered, static_cast<uint32_t>(seconds));
     PutLittleEndian(covered, Bits(value));
     Bytes record;
-    PutLittleEndian(record, ReferenceCrc32(covered));
+    PutLittleEndian(record, Crc32(covered));
     record.insert(record.end(), covered.begin(), covered.end());
     return record;
 }
@@ -71,6 +58,17 @@ void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<int32_t> SecondsOf(const MeasurementPointBuffer& points)
+{
+    std::vector<int32_t> seconds;
+    MeasurementDataPoint point;
+    for (size_t i = 0; points.GetPoint(i, point); ++i)
+    {
+        seconds.push_back(point.GetSeconds());
+    }
+    return seconds;
 }
 
 struct Point
@@ -94,8 +92,8 @@ protected:
 TEST(MeasurementBinaryFileCrc, ReferenceGivesTheStandardCheckValues)
 {
     const std::string digits = "123456789";
-    EXPECT_EQ(ReferenceCrc32(Bytes(digits.begin(), digits.end())), 0xCBF43926U);
-    EXPECT_EQ(ReferenceCrc32(Bytes(8, 0)), 0x6522DF69U);
+    EXPECT_EQ(Crc32(Bytes(digits.begin(), digits.end())), 0xCBF43926U);
+    EXPECT_EQ(Crc32(Bytes(8, 0)), 0x6522DF69U);
     EXPECT_EQ(MeasurementPointBuffer::ComputeCRC(0, 0.0F), 0x6522DF69U);
 }
 
@@ -250,13 +248,8 @@ TEST_F(MeasurementBinaryFileTest, ARecordWhoseCrcDoesNotMatchIsLeftOutAndFailsTh
         MeasurementBinaryFile file(Path(), std::ios::in, false);
         const MeasurementPointBuffer& points = file.ReadAll();
         EXPECT_FALSE(file.GetLastResult()) << c.what;
-        ASSERT_EQ(points.Size(), 2U) << c.what;
-        MeasurementDataPoint point;
-        ASSERT_TRUE(points.GetPoint(0, point));
-        EXPECT_EQ(point.GetSeconds(), 10) << c.what;
-        ASSERT_TRUE(points.GetPoint(1, point));
-        EXPECT_EQ(point.GetSeconds(), 30) << c.what;
-        EXPECT_EQ(point.GetMeasurement(), 37.5F) << c.what;
+        EXPECT_EQ(SecondsOf(points), (std::vector<int32_t>{10, 30})) << c.what;
+        EXPECT_EQ(points.GetLastPoint().GetMeasurement(), 37.5F) << c.what;
     }
 }
 
@@ -270,10 +263,7 @@ TEST_F(MeasurementBinaryFileTest, AnIncompleteLastRecordEndsTheRead)
     MeasurementBinaryFile file(Path(), std::ios::in, false);
     const MeasurementPointBuffer& points = file.ReadAll();
     EXPECT_TRUE(file.GetLastResult());
-    ASSERT_EQ(points.Size(), 1U);
-    MeasurementDataPoint point;
-    ASSERT_TRUE(points.GetPoint(0, point));
-    EXPECT_EQ(point.GetSeconds(), 7);
+    EXPECT_EQ(SecondsOf(points), std::vector<int32_t>{7});
 }
 
 TEST_F(MeasurementBinaryFileTest, NothingIsWrittenOrReadWithoutAnOpenFile)
@@ -342,10 +332,9 @@ TEST_F(MeasurementBinaryFileTest, PointsReportedStoredBeforeTheDiskFilledReadBac
     MeasurementBinaryFile file(path, std::ios::in, false);
     const MeasurementPointBuffer& points = file.ReadAll();
     EXPECT_TRUE(file.GetLastResult());
-    ASSERT_EQ(points.Size(), static_cast<size_t>(stored));
-    MeasurementDataPoint last;
-    ASSERT_TRUE(points.GetPoint(points.Size() - 1, last));
-    EXPECT_EQ(last.GetSeconds(), stored - 1);
+    std::vector<int32_t> expected(static_cast<size_t>(stored));
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(SecondsOf(points), expected);
 }
 
 TEST(MeasurementPointBufferDump, PrintsThreeLinesPerPointOldestFirst)
