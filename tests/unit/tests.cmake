@@ -27,3 +27,21 @@ analyzer_unit_test(unit_systemmonitor System/SystemMonitor LIBS analyzer_system 
 analyzer_unit_test(unit_devicemonitor System/DeviceMonitor LIBS analyzer_system SIMULATION LABELS slow)
 analyzer_unit_test(unit_testinterface System/TestInterface LIBS analyzer_system LABELS slow)
 analyzer_unit_test(unit_userinterface System/UserInterfaceDataControl LIBS analyzer_system LABELS slow)
+analyzer_unit_test(unit_logging_files System/LoggingControl/Files LIBS analyzer_system)
+# The codec runs the real ALSA library against the test's own configuration, set for the test process
+# only: a null PCM behind a file that records what is played, and a control plugin built here that
+# stands for the codec's mixer.
+analyzer_unit_test(unit_codec cycletool/Codec LIBS cycletool_lib CYCLETOOL)
+if(TARGET unit_codec)
+  find_package(ALSA REQUIRED)
+  add_library(codec_test_mixer MODULE ${CMAKE_CURRENT_SOURCE_DIR}/unit/cycletool/Codec/TestMixerPlugin.c)
+  target_link_libraries(codec_test_mixer PRIVATE ALSA::ALSA analyzer_options)
+  set_target_properties(codec_test_mixer PROPERTIES PREFIX "")
+  # A shared plugin: the library finds its entry point by its versioned symbol.
+  target_compile_definitions(codec_test_mixer PRIVATE PIC)
+  add_dependencies(unit_codec codec_test_mixer)
+  target_compile_definitions(unit_codec PRIVATE CODEC_TEST_MIXER_PLUGIN="$<TARGET_FILE:codec_test_mixer>")
+  # The plugin interface gives a control's close no result, so a failing close is the library's real
+  # close with its result replaced.
+  target_link_options(unit_codec PRIVATE -Wl,--wrap=snd_mixer_close)
+endif()
