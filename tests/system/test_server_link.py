@@ -64,9 +64,10 @@ class Commands(LinkTestCase):
 
     def test_hardware_requests_are_answered_by_the_engine(self):
         link = self.start_linked()
-        link.ask(Request(13116), text("Write flag is not set!"), timeout=ENGINE_TIMEOUT)
-        link.ask(Request(13116, b"1"), text("1"), timeout=ENGINE_TIMEOUT)
-        self.assertIn("gpio PD20 value 1", self.board.journal())
+        # PD25 is wired to nothing (PD16-PD21 belong to the lamp, which holds them).
+        link.ask(Request(13121), text("Write flag is not set!"), timeout=ENGINE_TIMEOUT)
+        link.ask(Request(13121, b"1"), text("1"), timeout=ENGINE_TIMEOUT)
+        self.assertIn("gpio PD25 value 1", self.board.journal())
         exported = [event for event in self.board.journal() if event.startswith("gpio export")]
         link.ask(Request(13200, b"1"), text(""), timeout=ENGINE_TIMEOUT)
         self.assertEqual(exported, [event for event in self.board.journal() if event.startswith("gpio export")])

@@ -2,6 +2,7 @@
 #define TESTS_UNIT_SUPPORT_PROCESSES_H
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +19,42 @@
 // What /proc tells of other processes.
 namespace Processes
 {
+// The whole text of a /proc file; empty when the process went before or while it was read (a read then
+// fails with ESRCH, which a C++ stream would throw as an exception).
+inline std::string ReadProcFile(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return text;
+    }
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            if (n < 0)
+            {
+                text.clear();
+            }
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
 // The state letter of a process ('R', 'S', 'Z', ...), or 0 when there is none of that id.
 inline char State(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t name = text.rfind(')');
     return name == std::string::npos || name + 2 >= text.size() ? 0 : text[name + 2];
 }
@@ -51,8 +83,7 @@ inline std::vector<std::pair<pid_t, char>> ChildrenOf(pid_t parent)
         {
             continue;
         }
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = ReadProcFile(std::string("/proc/") + entry->d_name + "/stat");
         const size_t name = text.rfind(')');
         if (name == std::string::npos)
         {
@@ -100,7 +131,7 @@ inline std::set<int> DescriptorsOf(pid_t pid)
 // A line of /proc/<pid>/status ("SigBlk"), without its name; empty when there is none.
 inline std::string StatusField(pid_t pid, const std::string& field)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream in(ReadProcFile("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(in, line))
     {

@@ -337,6 +337,9 @@ TEST_F(GuiLinkTest, ResetSendsResetSystemAndTheResetClosesTheLink)
     LoopbackServer gui;
     GuiEnd end = Connect(gui);
     ASSERT_TRUE(end.Command("3"));
+    // The text goes through the receiver thread first: wait for the command, then fence off any other.
+    EXPECT_TRUE(m_system->WaitUntil(
+        [&](const std::vector<ProbeController::Record>& records) { return !Commands(records, m_ui).empty(); }));
     EXPECT_EQ(std::vector<int>{RESET_SYSTEM}, CommandsFromController());
     // The thread ends when its handler's false is the last word of a wake-up; the reset's kill ends it in
     // any case, and its Exit closes the link.
