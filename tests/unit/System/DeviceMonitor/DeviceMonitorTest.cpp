@@ -100,6 +100,13 @@ protected:
         return alerts.size();
     }
 
+    // The alerts reach their probe on its own thread, possibly after the answer has reached the tester:
+    // waits for count, then checks there are no more.
+    bool AlertsReach(size_t count)
+    {
+        return WaitUntil([&] { return Alerts() >= count; }, seconds(30)) && Alerts() == count;
+    }
+
     std::vector<int> SoundActions() const
     {
         std::vector<int> actions;
@@ -203,15 +210,16 @@ TEST_F(DeviceMonitorTest, BoardVoltagesAreCheckedAgainstTheirLimitsInSinglePreci
         {"mux_input_9 = 3.5\nmux_input_11 = 0.7\n", false,
          {"3.3V is outside of limits!", "Core 1.0V is outside of limits!"}},
     };
+    size_t alerts = Alerts();
     for (const auto& c : cases)
     {
         WriteKnobs(c.knobs);
         m_log.Clear();
-        const size_t alerts = Alerts();
         EXPECT_EQ(c.result, RunSelfTest(1)) << c.knobs;
         EXPECT_EQ(c.errors, Errors()) << c.knobs;
         // One alert for any number of voltages outside.
-        EXPECT_EQ(c.result ? 0u : 1u, Alerts() - alerts) << c.knobs;
+        alerts += c.result ? 0u : 1u;
+        EXPECT_TRUE(AlertsReach(alerts)) << c.knobs;
     }
 }
 
@@ -226,7 +234,7 @@ TEST_F(DeviceMonitorTest, AFullSelfTestStopsAtTheFirstFailureAndAnUnknownTestFai
     EXPECT_TRUE(SoundActions().empty());
     EXPECT_TRUE(JournalMatching("pump running").empty());
     EXPECT_TRUE(JournalMatching("stirbar running").empty());
-    EXPECT_EQ(1u, Alerts());
+    EXPECT_TRUE(AlertsReach(1));
 }
 
 TEST_F(DeviceMonitorTest, AMotorPassesOnlyWhenTheSenseInputRisesAboveItsThresholdWithTheSoundOff)
@@ -248,18 +256,20 @@ TEST_F(DeviceMonitorTest, AMotorPassesOnlyWhenTheSenseInputRisesAboveItsThreshol
         {4, "", true, nullptr, "stirbar running"},
         {4, "sense_stir = 0\n", false, "Stir bar stepper motor test failed", "stirbar running"},
     };
+    size_t alerts = Alerts();
     for (const auto& c : cases)
     {
         WriteKnobs(c.knobs);
         m_log.Clear();
-        const size_t alerts = Alerts();
         const size_t actions = SoundActions().size();
         const size_t mark = Journal().size();
         EXPECT_EQ(c.result, RunSelfTest(c.testId)) << c.knobs;
         EXPECT_EQ(c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}, Errors())
             << c.knobs;
-        EXPECT_EQ(c.result ? 0u : 1u, Alerts() - alerts) << c.knobs;
+        alerts += c.result ? 0u : 1u;
+        EXPECT_TRUE(AlertsReach(alerts)) << c.knobs;
         // The sound off before the readings, and back afterwards.
+        EXPECT_TRUE(WaitUntil([&] { return SoundActions().size() >= actions + 2; }, seconds(30))) << c.knobs;
         const std::vector<int> all = SoundActions();
         EXPECT_EQ((std::vector<int>{0, 2}), std::vector<int>(all.begin() + static_cast<long>(actions), all.end()));
         EXPECT_FALSE(JournalMatching(c.ran, mark).empty()) << c.knobs;
@@ -287,7 +297,7 @@ TEST_F(DeviceMonitorTest, TheSelfTestsPassWithTheLampsPlayerAndAnAmplifierThatHe
     WriteKnobs("sound_play_ms = 2500\nsense_sound = 0\n");
     EXPECT_FALSE(RunSelfTest(2));
     EXPECT_EQ((std::vector<std::string>{"Audio amp test failed"}), Errors());
-    EXPECT_EQ(1u, Alerts());
+    EXPECT_TRUE(AlertsReach(1));
     // The lamp shows the analyzer alert.
     EXPECT_TRUE(WaitUntil([&] { return LitPins() == "16 18"; }, seconds(30)));
 }
