@@ -60,19 +60,17 @@ class LinkLife(LinkTestCase):
             return (len(os.listdir("/proc/%d/fd" % pid)), len(os.listdir("/proc/%d/task" % pid)))
 
         # No GUI listens: the GUI link's ten attempts, about 10 s after the start, are the only failed
-        # connects here, and its socket and stop descriptor stay until the next reset.
+        # connects here, and its socket and stop descriptor stay until the next reset. Counted once they
+        # are over: while they go on, its descriptors come and go.
         failed_connect = "TCPSocket::ConnectToServer  Unable to connect to server"
+        self.analyzer.wait_for_entry(failed_connect, timeout=60, count=10)
         link.ask(Request(840), text("TEST_STATE"))
-        gui_link_tried = self.analyzer.entries().count(failed_connect) >= 10
         before = counts()
         for _ in range(20):
             link.close()
             link = self.server.accept(timeout=30)
             self.assertIsNotNone(link)
             link.ask(Request(840), text("TEST_STATE"))
-        self.analyzer.wait_for_entry(failed_connect, timeout=60, count=10)
-        if not gui_link_tried:
-            before = (before[0] + 2, before[1])
         deadline = time.monotonic() + 10
         while counts() != before and time.monotonic() < deadline:
             time.sleep(0.05)

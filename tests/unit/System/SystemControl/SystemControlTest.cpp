@@ -244,9 +244,10 @@ TEST_F(SystemControlTest, ResetsWithTheLampSoundingLeaveNoProcessThreadOrDescrip
         ASSERT_TRUE(system->Join());
         resetting += SecondsBetween(reset, Clock::now());
     };
+    // At rest before any system; the first round opens what stays open (the log, the libraries).
+    const int threads = ThreadCountAtRest();
     cycle();
-    ThreadCountComesBackTo(ThreadCount(), std::chrono::seconds(1));
-    const int threads = ThreadCount();
+    ASSERT_TRUE(ThreadCountComesBackTo(threads)) << ThreadCount() << " threads, " << threads << " at rest";
     const int descriptors = DescriptorCount();
     resetting = 0.0;
     const int rounds = 5;
