@@ -166,14 +166,15 @@ TEST_F(GPIOTest, WaitForEdgeReturnsTheLevelAfterTheFlagPasses)
 {
     GPIO sensor(1, 18);
     ASSERT_TRUE(sensor.Configure(2, 3));
-    // Turn the pump by hand: 1600 Hz is 360 degrees per second, the flag lies at 180-200 degrees.
+    // Turn the pump by hand: 400 Hz is 90 degrees per second, the flag lies at 180-200 degrees, so the
+    // waiting thread has over 200 ms on the flag to wait for its far edge, also under an emulator.
     GPIO enable(0, 2);
     GPIO limit(0, 4);
     ASSERT_TRUE(enable.Configure(1, 0) && enable.SetValue(0));
     ASSERT_TRUE(limit.Configure(1, 0) && limit.SetValue(1));
     WriteByHand("/sys/class/pwm/pwmchip0/export", "1");
-    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/period", "625000");
-    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "312500");
+    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/period", "2500000");
+    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "1250000");
     WriteByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "1");
     ASSERT_TRUE(Model().PumpRunning());
 

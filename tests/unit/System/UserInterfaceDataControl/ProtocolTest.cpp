@@ -161,8 +161,15 @@ TEST(CommunicationProtocol, ABuiltTextParsesBackIntoItsPairs)
     EXPECT_EQ("3~reset\n", protocol.FormatCommandString(3, "reset"));
 }
 
+#if ANALYZER_SIMULATION
+constexpr bool kReportsOnStderr = true;
+#else
+// The board's reports go to syslog and its console only; the analyzer's own entries still show on stderr.
+constexpr bool kReportsOnStderr = false;
+#endif
+
 // Reports of a null element go to syslog under the source file's name; the analyzer's own entries keep
-// their identity afterwards (LOG_PERROR shows both on stderr).
+// their identity afterwards (LOG_PERROR shows them on stderr, and the reports where they have it).
 TEST(GuiProtocolReports, ANullElementIsReportedAndTheAnalyzersEntriesKeepTheirIdentity)
 {
     TempRoot root;
@@ -179,11 +186,14 @@ TEST(GuiProtocolReports, ANullElementIsReportedAndTheAnalyzersEntriesKeepTheirId
         lines = Lines(capture);
     }
     const std::string file = "MeasurementSystem/System/UserInterfaceDataControl/StatusString.cpp";
-    ASSERT_EQ(3u, lines.size());
-    EXPECT_EQ(Identity("Veradune") + "before the report", lines[0]);
-    EXPECT_EQ(0u, lines[1].find(Identity(file))) << lines[1];
-    EXPECT_NE(std::string::npos, lines[1].find(" had a null pointer sent to it  in file " + file)) << lines[1];
-    EXPECT_EQ(Identity("Veradune") + "after the report", lines[2]);
+    ASSERT_EQ(kReportsOnStderr ? 3u : 2u, lines.size());
+    EXPECT_EQ(Identity("Veradune") + "before the report", lines.front());
+    if (kReportsOnStderr)
+    {
+        EXPECT_EQ(0u, lines[1].find(Identity(file))) << lines[1];
+        EXPECT_NE(std::string::npos, lines[1].find(" had a null pointer sent to it  in file " + file)) << lines[1];
+    }
+    EXPECT_EQ(Identity("Veradune") + "after the report", lines.back());
 }
 
 TEST(GuiProtocolReports, ReportsFromAnotherThreadNeverLendTheirIdentity)
@@ -218,6 +228,6 @@ TEST(GuiProtocolReports, ReportsFromAnotherThreadNeverLendTheirIdentity)
         EXPECT_EQ(0u, line.find(Identity(entry ? "Veradune" : "CommunicationProtocol"))) << line;
     }
     EXPECT_EQ(kEntries, entries);
-    EXPECT_EQ(kEntries, reports);
+    EXPECT_EQ(kReportsOnStderr ? kEntries : 0, reports);
 }
 }  // namespace
