@@ -1,35 +1,78 @@
 #include "Drivers/Delay.h"
 
-#include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 
-void Delay(unsigned int ms, bool busy)
+namespace
 {
+// The flag is read without the lock by the busy wait; the lock orders it with the sleepers' check.
+std::atomic<bool> g_stopped{false};
+std::mutex g_lock;
+std::condition_variable g_changed;
+
+bool BusyWait(unsigned int ms)
+{
+    const clock_t start = std::clock();
+    if (start == static_cast<clock_t>(-1))
+    {
+        return !g_stopped.load();
+    }
+    // Unsigned difference: clock_t wraps after about 72 minutes on the 32-bit board.
+    const unsigned long wanted = static_cast<unsigned long>(ms) * (CLOCKS_PER_SEC / 1000);
+    for (;;)
+    {
+        if (g_stopped.load(std::memory_order_relaxed))
+        {
+            return false;
+        }
+        const clock_t now = std::clock();
+        if (now == static_cast<clock_t>(-1) ||
+            static_cast<unsigned long>(now) - static_cast<unsigned long>(start) >= wanted)
+        {
+            return true;
+        }
+    }
+}
+}  // namespace
+
+bool Delay(unsigned int ms, bool busy)
+{
+    if (g_stopped.load())
+    {
+        return false;
+    }
     if (ms == 0)
     {
-        return;
+        return true;
     }
     if (busy)
     {
-        const clock_t start = std::clock();
-        if (start == static_cast<clock_t>(-1))
-        {
-            return;
-        }
-        // Unsigned difference: clock_t wraps after about 72 minutes on the 32-bit board.
-        const unsigned long wanted = static_cast<unsigned long>(ms) * (CLOCKS_PER_SEC / 1000);
-        for (;;)
-        {
-            const clock_t now = std::clock();
-            if (now == static_cast<clock_t>(-1) ||
-                static_cast<unsigned long>(now) - static_cast<unsigned long>(start) >= wanted)
-            {
-                return;
-            }
-        }
+        return BusyWait(ms);
     }
-    struct timespec rest = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR)
+    // steady_clock: a change of the wall clock neither stretches nor cuts a motor's run.
+    std::unique_lock<std::mutex> lock(g_lock);
+    return !g_changed.wait_for(lock, std::chrono::milliseconds(ms), [] { return g_stopped.load(); });
+}
+
+void StopDelays()
+{
     {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_stopped.store(true);
     }
+    g_changed.notify_all();
+}
+
+void ResumeDelays()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_stopped.store(false);
+}
+
+bool DelaysStopped()
+{
+    return g_stopped.load();
 }

@@ -2,7 +2,16 @@
 #define DRIVERS_DELAY_H
 
 // The drivers' wait. busy spins until the process's processor time (clock()) has advanced by ms;
-// otherwise the thread sleeps, resuming after signals. 0 returns at once.
-void Delay(unsigned int ms, bool busy);
+// otherwise the thread sleeps. Either way the wait ends early once the waits are stopped (StopDelays):
+// true when it ran its whole length, false when it was cut short or the stop came before it. 0 returns
+// true at once unless the waits are stopped.
+bool Delay(unsigned int ms, bool busy);
+
+// A stop of the whole program (a reset of every thread, a termination signal) cuts short every driver
+// wait under way and every one that follows, so that no motor move, valve kick or settle time holds it;
+// ResumeDelays lets the next system wait again. Any thread, not from a signal handler.
+void StopDelays();
+void ResumeDelays();
+bool DelaysStopped();
 
 #endif
