@@ -1,5 +1,6 @@
 #include "Platform/ProgramStart.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,4 +41,29 @@ bool StartProgram(int argc, char* argv[], const char* program, const std::string
     (void)program;
 #endif
     return true;
+}
+
+std::chrono::milliseconds PauseSecond(const char* program)
+{
+    const std::chrono::milliseconds real(1000);
+#if ANALYZER_SIMULATION
+    const char* text = std::getenv(SimulatedPlatform::SecondVariable);
+    if (text == nullptr || *text == '\0')
+    {
+        return real;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > real.count())
+    {
+        std::fprintf(stderr, "%s: %s=\"%s\" is not 1 to 1000 ms; the pauses keep their length\n", program,
+                     SimulatedPlatform::SecondVariable, text);
+        return real;
+    }
+    return std::chrono::milliseconds(value);
+#else
+    (void)program;
+    return real;
+#endif
 }

@@ -40,6 +40,11 @@ def analyzer_command():
     return shlex.split(os.environ.get("TARGET_EMULATOR", "")) + [analyzer_path()]
 
 
+# For the tests that do not time the analyzer's fixed pauses (the automatic start's 5 s and 60 s, the
+# engine's 10 s, the GUI link's 10 s, the reset's 1 s): each of their seconds lasts 100 ms.
+SHORT_PAUSES = {"SIMULATION_SECOND_MS": "100"}
+
+
 def base_environment():
     environment = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),

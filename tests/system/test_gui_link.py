@@ -1,4 +1,4 @@
-"""The GUI link against a fake GUI: the analyzer connects to 127.0.0.1:3111 about 10 s after each start,
+"""The GUI link against a fake GUI: the analyzer connects to 127.0.0.1:3111 a pause after each start,
 sends every status text, each result while running and the engine's -1/-2, and takes the GUI's start,
 stop, prime and reset. Each module runs in a network namespace of its own, so the fixed port is ours."""
 
@@ -37,7 +37,8 @@ class GuiLink(harness.AnalyzerTestCase):
     def start_with_gui(self, configuration=None, **gui_options):
         gui = FakeGui(**gui_options)
         self.addCleanup(gui.close)
-        analyzer = self.start(configuration if configuration is not None else gui_configuration())
+        analyzer = self.start(configuration if configuration is not None else gui_configuration(),
+                              environment=harness.SHORT_PAUSES)
         link = gui.connection(0, timeout=60)
         analyzer.wait_for_entry(UI_IDLE, timeout=60)
         return gui, analyzer, link

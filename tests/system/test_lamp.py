@@ -12,7 +12,7 @@ ACK_TIMEOUT = 5.0
 class Lamp(harness.AnalyzerTestCase):
     def test_without_its_lines_each_result_goes_unacknowledged_once(self):
         self.board.write("/simulation/instrument.conf", "claimed_lines = PD16 PD17 PD18 PD19 PD20 PD21\n")
-        analyzer = self.start(test_measurement.short_cycle_configuration())
+        analyzer = self.start(test_measurement.short_cycle_configuration(), environment=harness.SHORT_PAUSES)
         analyzer.wait_for_entry("RemoteIndicator::Init Configuring visual or audio failed", timeout=60)
         analyzer.wait_for_entry("RemoteIndicatorControl - Init method failed!", timeout=60)
 

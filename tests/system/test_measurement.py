@@ -96,7 +96,7 @@ class ContinuousMeasurement(harness.AnalyzerTestCase):
             return max(0, data.read().count(b"\r\n") - 1)
 
     def test_two_cycles_give_the_known_result_in_the_data_files(self):
-        analyzer = self.start(short_cycle_configuration())
+        analyzer = self.start(short_cycle_configuration(), environment=harness.SHORT_PAUSES)
         # The lamp starts with the normal colours (code 1), its sound unmuted and loud, and silent.
         analyzer.wait_for_entry("Changing to IDLE_STATE State for - RemoteIndicatorControl", timeout=60)
         self.assertEqual(["amixer|set|-q|Output Mixer HiFi|unmute|", "amixer|set|-q|Master|95%,95%|"],
@@ -106,7 +106,7 @@ class ContinuousMeasurement(harness.AnalyzerTestCase):
                                    for pin in LAMP_PINS})
         self.assertEqual([17, 18], lit_pins(self.board))
 
-        # The engine answers its first idle command after a pause of 10 s; each cycle takes about 10 s.
+        # Each cycle takes about 10 s.
         analyzer.wait_for(lambda lines: self.measurement_rows() >= 2, timeout=180, what="two measurement rows")
         # 516.21171 mg/L is above the alarm level: blue analyzer, red water, and the alarm over and over.
         self.assertEqual([17, 20], lit_pins(self.board))

@@ -44,6 +44,7 @@ class Bench(unittest.TestCase):
         with open(configuration, "w") as out:
             out.write(test_measurement.short_cycle_configuration().text())
         environment = harness.base_environment()
+        environment.update(harness.SHORT_PAUSES)
         environment["RUN_SIMULATION_ANALYZER"] = " ".join(shlex.quote(part) for part in harness.analyzer_command())
         environment["RUN_SIMULATION_CONFIGURATION"] = configuration
         self.lines = []

@@ -1,8 +1,9 @@
 #include "Frameworks/Threading/Pause.h"
 
-#include <unistd.h>
+#include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,7 @@
 namespace
 {
 std::atomic<Pause::WaitFunction> g_wait{nullptr};
+std::atomic<long long> g_secondMs{1000};
 
 // The teardown's flag, with the lock and condition that wake the pauses under way.
 std::mutex g_lock;
@@ -25,11 +27,11 @@ void Pause::Full(unsigned seconds)
         wait(seconds);
         return;
     }
-    // sleep returns early only for a signal; the rest is slept again.
-    unsigned rest = seconds;
-    while (rest > 0)
+    const std::chrono::milliseconds length = Of(seconds);
+    struct timespec rest = {static_cast<time_t>(length.count() / 1000), static_cast<long>(length.count() % 1000) * 1000000L};
+    // A signal cuts nanosleep short; the rest is slept again.
+    while (::nanosleep(&rest, &rest) != 0 && errno == EINTR)
     {
-        rest = ::sleep(rest);
     }
 }
 
@@ -46,7 +48,7 @@ bool Pause::Interruptible(unsigned seconds)
         return !Ended();
     }
     std::unique_lock<std::mutex> lock(g_lock);
-    return !g_ended.wait_for(lock, std::chrono::seconds(seconds), [] { return g_endedFlag; });
+    return !g_ended.wait_for(lock, Of(seconds), [] { return g_endedFlag; });
 }
 
 void Pause::EndPauses()
@@ -73,4 +75,14 @@ void Pause::Reset()
 void Pause::SetWaitFunction(WaitFunction wait)
 {
     g_wait.store(wait);
+}
+
+void Pause::SetSecond(std::chrono::milliseconds second)
+{
+    g_secondMs.store(second.count());
+}
+
+std::chrono::milliseconds Pause::Of(unsigned seconds)
+{
+    return std::chrono::milliseconds(static_cast<long long>(seconds) * g_secondMs.load());
 }

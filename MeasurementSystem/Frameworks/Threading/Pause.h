@@ -1,6 +1,8 @@
 #ifndef FRAMEWORKS_THREADING_PAUSE_H
 #define FRAMEWORKS_THREADING_PAUSE_H
 
+#include <chrono>
+
 // The controllers' fixed pauses, in whole seconds, in one place:
 // - tests replace how they wait (SetWaitFunction), as ThreadBase::SetCreateFunction replaces thread
 //   creation, so that a reset loop does not spend its seconds asleep;
@@ -26,6 +28,12 @@ public:
 
     // How the pauses wait; null restores real time. Set it only while no thread pauses.
     static void SetWaitFunction(WaitFunction wait);
+
+    // How long a second of these pauses lasts (1000 ms unless set): a program on the simulated instrument
+    // runs them short for the tests that do not time them. Set it before any thread pauses.
+    static void SetSecond(std::chrono::milliseconds second);
+    // The length of a pause of the given seconds in real time.
+    static std::chrono::milliseconds Of(unsigned seconds);
 };
 
 #endif

@@ -22,6 +22,8 @@ class SimulatedPlatform : public LinuxPlatform
 public:
     // Name of the environment variable that holds the root folder.
     static constexpr const char* RootVariable = "SIMULATION_ROOT";
+    // The length in ms of a second of the analyzer's fixed pauses (see PauseSecond).
+    static constexpr const char* SecondVariable = "SIMULATION_SECOND_MS";
 
     // Creates the parts of the board's tree that are missing under root (and root itself, not its
     // parents). A relative root is made absolute here, from the working directory of this moment.

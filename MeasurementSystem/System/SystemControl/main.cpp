@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "Frameworks/Threading/Pause.h"
 #include "Frameworks/Utilities/SoftwareVersion.h"
 #include "Platform/ProgramStart.h"
 #include "System/MeasurementEngine/MeasurementEngine.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
         return exitCode;
     }
 
+    Pause::SetSecond(PauseSecond("analyzer"));
     // A peer that has gone must fail a write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     // Before any other thread: every thread inherits the blocked termination signals.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Frameworks/IPC/Networking/StopSignal.h"
+#include "Frameworks/Threading/Pause.h"
 #include "Frameworks/Threading/ThreadControl.h"
 #include "System/UserInterfaceDataControl/ReceiverThreadForGUI.h"
 
@@ -34,7 +35,7 @@ public:
 
     // The program keeps the defaults: the GUI's port and the pause before the link is made.
     explicit UserInterfaceDataControl(int port = ReceiverThreadForGUI::kGuiPort,
-                                      std::chrono::milliseconds linkDelay = std::chrono::seconds(10));
+                                      std::chrono::milliseconds linkDelay = Pause::Of(10));
     // Stops and deletes a receiver still held.
     ~UserInterfaceDataControl() override;
 
