@@ -131,6 +131,26 @@ protected:
     std::atomic<int> m_made{0};
 };
 
+// What the lamp's controller and monitor logged, and the sound tools' calls: what a round that did not
+// sound its alarm shows of why.
+std::string LampAndSounds(const Journal& journal, const SoundToolsOnPath& tools)
+{
+    std::string text = "log:";
+    for (const Journal::Event& event : journal.Events())
+    {
+        if (event.thread == "RemoteIndicatorControl" || event.thread == "SystemMonitor")
+        {
+            text += "\n  " + event.thread + ": " + event.what;
+        }
+    }
+    text += "\nsound tools:";
+    for (const std::string& line : tools.Lines())
+    {
+        text += "\n  " + line;
+    }
+    return text;
+}
+
 double SecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
@@ -231,6 +251,20 @@ TEST_F(SystemControlTest, ResetsWithTheLampSoundingLeaveNoProcessThreadOrDescrip
     double resetting = 0.0;
     auto cycle = [&] {
         std::unique_ptr<SystemControl> system = StartSystem();
+        // Whatever fails below, the round's system is reset and joined, so the test fails instead of
+        // waiting for threads that nobody ends.
+        struct EndSystem
+        {
+            std::unique_ptr<SystemControl>& system;
+            ~EndSystem()
+            {
+                if (system != nullptr)
+                {
+                    Send(RESET_SYSTEM);
+                    EXPECT_TRUE(system->Join());
+                }
+            }
+        } end{system};
         // A result above the alarm level: the lamp sounds its alarm until the reset.
         const size_t plays = tools.LinesStartingWith(alarm).size();
         MeasurementResults results;
@@ -238,10 +272,12 @@ TEST_F(SystemControlTest, ResetsWithTheLampSoundingLeaveNoProcessThreadOrDescrip
         auto* result = new MeasurementMessage;
         result->SetMeasurementResults(results);
         ASSERT_TRUE(MessageController::SendMessage(result, Controller::MeasurementEngine));
-        ASSERT_TRUE(WaitUntil([&] { return tools.LinesStartingWith(alarm).size() > plays; }, seconds(30)));
+        ASSERT_TRUE(WaitUntil([&] { return tools.LinesStartingWith(alarm).size() > plays; }, seconds(30)))
+            << "no alarm played; " << LampAndSounds(m_journal, tools);
         const Clock::time_point reset = Clock::now();
         Send(RESET_SYSTEM);
         ASSERT_TRUE(system->Join());
+        system.reset();
         resetting += SecondsBetween(reset, Clock::now());
     };
     // At rest before any system; the first round opens what stays open (the log, the libraries).
