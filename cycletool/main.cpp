@@ -1,10 +1,12 @@
 #include <cstdlib>
 
+#include "Drivers/Delay.h"
 #include "Platform/ProgramStart.h"
 #include "cycletool/CycleTool.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/SoftwareVersion.h"
 #include "cycletool/StateTable.h"
+#include "cycletool/StopSignals.h"
 
 // 11764 full passes of the 17 states, ending after state 12 of the next. A test build runs fewer.
 #ifndef CYCLETOOL_RUN_STATES
@@ -25,17 +27,23 @@ void runCycles()
         return;
     }
     logStatusLine(-0.0f, "Priming");
-    // Failed priming skips homing; the run goes on.
-    if (cycle->doPrime() && !cycle->findStartPosition(kHomingSpeed))
+    // Failed priming skips homing; the run goes on. A stop (a signal) cuts priming and homing short,
+    // and is no failure of theirs.
+    if (!DelaysStopped() && cycle->doPrime() && !DelaysStopped() && !cycle->findStartPosition(kHomingSpeed) &&
+        !DelaysStopped())
     {
         // The devices stay as they are, for whoever looks at the instrument.
         logStatusLine(-0.0f, "!!!Error: Motor Find Start!!!");
         std::exit(0);
     }
     static StateTable table;
-    for (unsigned long n = 0; n < kRunStates; ++n)
+    for (unsigned long n = 0; n < kRunStates && !DelaysStopped(); ++n)
     {
         runState(&table, cycle);
+    }
+    if (DelaysStopped())
+    {
+        cycle->StopDevices();
     }
     delete cycle;
 }
@@ -48,6 +56,8 @@ int main(int argc, char* argv[])
     {
         return exitCode;
     }
+    // Without it a signal ends the process with every output as it was; the run itself is the same.
+    StopSignals::Start();
     runCycles();
     return 0;
 }
