@@ -286,6 +286,8 @@ class Run(CycleToolTestCase):
             self.assertTrue(match, line)
             lost[match.group(3)] = (int(match.group(1)), int(match.group(2)))
         # The first state's rows filled the card: what did not fit is gone whole, and said.
+        self.assertIn(STATES[1][0], lost, tool.stderr_text())
+        self.assertIn(STATES[2][0], lost, tool.stderr_text())
         self.assertGreaterEqual(written[1], 1)
         self.assertEqual(written[1] + lost[STATES[1][0]][0], lost[STATES[1][0]][1])
         self.assertEqual(0, written[2])
