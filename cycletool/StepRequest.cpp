@@ -296,9 +296,9 @@ bool doADCMonitorThread(StepThreadData* data)
         if (reply == ConverterReply::Failed)
         {
             // The readings taken so far are real; keep them, then report the fault (or the stop).
-            if (measured)
+            if (measured && !WriteRows(rows, when, description) && DataLog::is_sd_card_present())
             {
-                WriteRows(rows, when, description);
+                ReportLostRows(rows.size(), rows.size(), description);
             }
             return false;
         }

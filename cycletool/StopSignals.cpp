@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "Drivers/Delay.h"
 #include "Drivers/PWM.h"
@@ -15,6 +16,17 @@
 namespace
 {
 const std::chrono::seconds kStopLimit(5);
+
+// The stop of the driver waits and the process's exit exclude each other: once the exit has begun, the
+// waits' objects are about to be destroyed and a signal no longer touches them.
+std::mutex g_exitLock;
+bool g_exiting = false;
+
+void BeginExit()
+{
+    std::lock_guard<std::mutex> lock(g_exitLock);
+    g_exiting = true;
+}
 
 sigset_t StopSet()
 {
@@ -71,7 +83,13 @@ void* TakeSignals(void* /*unused*/)
     while (::sigwait(&set, &signal) != 0)
     {
     }
-    StopDelays();
+    {
+        std::lock_guard<std::mutex> lock(g_exitLock);
+        if (!g_exiting)
+        {
+            StopDelays();
+        }
+    }
     EndAtOnce(WaitForSecondSignal(set));
 }
 }  // namespace
@@ -79,7 +97,9 @@ void* TakeSignals(void* /*unused*/)
 bool StopSignals::Start()
 {
     const sigset_t set = StopSet();
-    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+    // Every end of the process (main's return, exit) runs it before the statics made earlier, the driver
+    // waits' among them, are destroyed.
+    if (std::atexit(BeginExit) != 0 || ::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
     {
         return false;
     }

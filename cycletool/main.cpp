@@ -2,6 +2,7 @@
 
 #include "Drivers/Delay.h"
 #include "Platform/ProgramStart.h"
+#include "cycletool/Console.h"
 #include "cycletool/CycleTool.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/SoftwareVersion.h"
@@ -56,8 +57,11 @@ int main(int argc, char* argv[])
     {
         return exitCode;
     }
-    // Without it a signal ends the process with every output as it was; the run itself is the same.
-    StopSignals::Start();
+    // Before any other thread: every thread inherits the blocked signals.
+    if (!StopSignals::Start())
+    {
+        ErrorLine("cycletool: stop signals cannot be taken; they end the program at once");
+    }
     runCycles();
     return 0;
 }

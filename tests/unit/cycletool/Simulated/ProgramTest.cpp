@@ -59,7 +59,8 @@ TEST_F(CycleToolProgram, TheLastStateOfAPassLogsItsResult)
     {
         ASSERT_TRUE(card.Fill());
         const std::string before = DayFile();
-        TempRoot::WriteText(m_root / DayFilePath(LocalTimeNow()), before + std::string(4090 - before.size(), 'x') + "\n");
+        TempRoot::WriteText(m_root / DayFilePath(LocalTimeNow()),
+                            before + std::string(4090 - before.size(), 'x') + "\n");
         const std::string padded = DayFile();
         for (int n = 1; n < 17; ++n)
         {
