@@ -23,3 +23,11 @@ void ConsoleLine(const std::string& text)
 {
     ConsoleText(text + "\n");
 }
+
+void ErrorLine(const std::string& text)
+{
+    const std::string line = text + "\n";
+    std::lock_guard<std::mutex> lock(ConsoleLock());
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}

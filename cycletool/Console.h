@@ -11,4 +11,7 @@ void ConsoleLine(const std::string& text);
 // Several lines at once, kept together the same way; text carries its own line ends.
 void ConsoleText(const std::string& text);
 
+// One line on standard error, written and flushed in one call.
+void ErrorLine(const std::string& text);
+
 #endif

@@ -44,12 +44,16 @@ std::string Flag(bool value)
 void AppendResultRow(const MeasurementCycle& cycle, float absorbance, float chlorine)
 {
     const struct tm now = LocalTimeNow();
-    DataLog log(DayFilePath(now));
-    // Without a card the write below writes nothing; the console's SD field shows it.
-    log.open();
-    log.write(ResultRow(now, absorbance, chlorine, cycle.getDarkAverage(), cycle.getReferenceAverage(),
-                        cycle.getSampleAverage()));
-    log.close();
+    bool opened = false;
+    const size_t lost = AppendRows(DayFilePath(now),
+                                   {ResultRow(now, absorbance, chlorine, cycle.getDarkAverage(),
+                                              cycle.getReferenceAverage(), cycle.getSampleAverage())},
+                                   opened);
+    // Without a card nothing is written and nothing said: the console's SD field shows it.
+    if (lost > 0 && DataLog::is_sd_card_present())
+    {
+        ErrorLine("cycletool: the result row of the pass did not reach the day file");
+    }
 }
 
 // Prints the calculator's result from the setters (or the line of the first setter that refuses, with
@@ -96,6 +100,11 @@ void runState(StateTable* table, MeasurementCycle* cycle)
                          table->GetDuration(), table->GetLEDOn(), table->GetStirringOn(), table->GetSRDV(),
                          table->GetADCMonitorOn(), table->GetSampleValveOn(), description, flags,
                          MeasurementCycle::StepFlags);
+    // A stop of the program cut the state short: its devices did not fail, and the pass has no result.
+    if (DelaysStopped())
+    {
+        return;
+    }
     for (int flag = 0; flag < MeasurementCycle::StepFlags; ++flag)
     {
         if (!flags[flag])

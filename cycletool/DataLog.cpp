@@ -1,11 +1,15 @@
 #include "cycletool/DataLog.h"
 
+#include <stdio_ext.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
 
 #include "Platform/Platform.h"
+#include "cycletool/Console.h"
 #include "cycletool/FileStatus.h"
 #include "cycletool/MountEntry.h"
 #include "cycletool/Trace.h"
@@ -53,8 +57,8 @@ bool DataLog::open(const std::string& path)
 
 bool DataLog::open()
 {
-    // A second open of the stream would be refused and leave it failed: later rows would be lost.
-    if (m_stream.is_open())
+    // A second open would lose the stream already open, and the rows written after it.
+    if (m_stream != nullptr)
     {
         return true;
     }
@@ -74,24 +78,21 @@ bool DataLog::open()
             Trace("DataLog.cpp", "open", __LINE__);
             return OpenStream();
         }
-        return m_stream.is_open();
+        return false;
     }
     if (is_mounted(kMountPoint))
     {
         unmount_sd_card(kMountPoint);
     }
     Trace("DataLog.cpp", "open", __LINE__);
-    return m_stream.is_open();
+    return false;
 }
 
 bool DataLog::OpenStream()
 {
-    m_stream.open(Platform::Path(m_logPath), std::ios::out | std::ios::app);
-    if (m_stream.is_open())
-    {
-        m_stream.clear();
-    }
-    return m_stream.is_open();
+    // Close-on-exec: a child the program starts must not inherit the day file.
+    m_stream = std::fopen(Platform::Path(m_logPath).c_str(), "ae");
+    return m_stream != nullptr;
 }
 
 bool DataLog::write(const std::string& text)
@@ -113,19 +114,59 @@ bool DataLog::write(const std::string& text)
         }
         open();
     }
-    if (!m_stream.is_open())
+    return WriteWhole(text);
+}
+
+bool DataLog::WriteWhole(const std::string& text)
+{
+    if (m_stream == nullptr || !CutBack())
     {
         return false;
     }
-    m_stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return !m_stream.fail();
+    // Every write ends flushed or cut back, so the stream holds nothing and the file's size is where
+    // this text begins.
+    struct stat info;
+    if (::fstat(::fileno(m_stream), &info) != 0)
+    {
+        return false;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), m_stream) == text.size() && std::fflush(m_stream) == 0)
+    {
+        return true;
+    }
+    // A full or failing card took part of the text, or none: what the stream still holds is dropped and
+    // the file cut back, so that the next row starts on a line of its own.
+    __fpurge(m_stream);
+    std::clearerr(m_stream);
+    m_cutBackTo = info.st_size;
+    CutBack();
+    return false;
+}
+
+bool DataLog::CutBack()
+{
+    if (m_cutBackTo < 0)
+    {
+        return true;
+    }
+    if (::ftruncate(::fileno(m_stream), m_cutBackTo) != 0)
+    {
+        // Tried again before the next write: nothing may follow the partial text.
+        return false;
+    }
+    m_cutBackTo = -1;
+    return true;
 }
 
 void DataLog::close()
 {
-    if (m_stream.is_open())
+    if (m_stream != nullptr)
     {
-        m_stream.close();
+        // A last try: the cut belongs to this file.
+        CutBack();
+        m_cutBackTo = -1;
+        std::fclose(m_stream);
+        m_stream = nullptr;
     }
 }
 
@@ -205,6 +246,29 @@ std::string ResultRow(const struct tm& when, float absorbance, float chlorine, f
 {
     return FormatTimestamp(when) + ",,," + DefaultNotation(absorbance) + "," + DefaultNotation(chlorine) + "," +
            DefaultNotation(dark) + "," + DefaultNotation(reference) + "," + DefaultNotation(sample) + "\n";
+}
+
+size_t AppendRows(const std::string& path, const std::vector<std::string>& rows, bool& opened)
+{
+    DataLog log(path);
+    opened = log.open();
+    if (!opened)
+    {
+        return rows.size();
+    }
+    size_t lost = 0;
+    for (const std::string& row : rows)
+    {
+        lost += log.write(row) ? 0 : 1;
+    }
+    log.close();
+    return lost;
+}
+
+void ReportLostRows(size_t lost, size_t count, const std::string& description)
+{
+    ErrorLine("cycletool: " + std::to_string(lost) + " of " + std::to_string(count) + " rows of \"" + description +
+              "\" did not reach the day file");
 }
 
 struct tm LocalTimeNow()

@@ -1,9 +1,12 @@
 #ifndef CYCLETOOL_DATALOG_H
 #define CYCLETOOL_DATALOG_H
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
+#include <vector>
 
 // One append-only text file on the SD card, opened on demand. Opening or writing mounts the card when
 // it is present but not mounted, and unmounts the mount point when the card has gone. Nothing is cached:
@@ -29,7 +32,8 @@ public:
     // True when the stream is open afterwards. A stream that is already open is kept.
     bool open();
     bool open(const std::string& path);
-    // Appends text as it is (nothing added, not flushed); false when nothing was written.
+    // Appends text as it is (nothing added). True only when the whole text reached the file; otherwise
+    // the file is cut back to where the text began, so that it never holds part of a row.
     bool write(const std::string& text);
     void close();
 
@@ -47,9 +51,14 @@ public:
 
 private:
     bool OpenStream();
+    bool WriteWhole(const std::string& text);
+    // Applies a cut that failed before; false while it still fails.
+    bool CutBack();
 
     std::string m_logPath;
-    std::ofstream m_stream;
+    FILE* m_stream = nullptr;
+    // Where the file must be cut back to before anything else is written; -1 when it need not be.
+    off_t m_cutBackTo = -1;
 };
 
 // Texts of the day file and the console, from one reading of the local time.
@@ -65,6 +74,12 @@ std::string DetectorRow(const struct tm& when, float reading, const std::string&
 // number in the stream's default notation.
 std::string ResultRow(const struct tm& when, float absorbance, float chlorine, float dark, float reference,
                       float sample);
+
+// Appends the rows to the file at path, each whole or not at all; opened tells whether the file could
+// be opened. The number of rows that did not reach the file.
+size_t AppendRows(const std::string& path, const std::vector<std::string>& rows, bool& opened);
+// Says on stderr that lost of count rows of the state did not reach the day file.
+void ReportLostRows(size_t lost, size_t count, const std::string& description);
 
 // The local time now.
 struct tm LocalTimeNow();

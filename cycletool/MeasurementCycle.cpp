@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Drivers/Delay.h"
 #include "Drivers/PWM.h"
 #include "Drivers/SPI.h"
 #include "Drivers/StepperDriverMotor.h"
@@ -61,6 +62,9 @@ private:
     struct timespec m_start = {0, 0};
 };
 
+// Every phase polls without a driver wait, so it looks at the program's stop itself: a stopped program
+// fails homing at once.
+
 // Phase 1: the pump must be seen moving (a timed poll away from the stop position) before it reaches
 // the stop position, and reach it within the bound.
 bool ReachStopPosition(HomeSensor& sensor)
@@ -69,6 +73,10 @@ bool ReachStopPosition(HomeSensor& sensor)
     bool confirmed = false;
     for (;;)
     {
+        if (DelaysStopped())
+        {
+            return false;
+        }
         if (sensor.IsStopPosition())
         {
             return confirmed;
@@ -98,6 +106,10 @@ bool LeaveStopPosition(HomeSensor& sensor, int64_t leaveBoundMs)
     PhaseClock clock;
     while (sensor.IsStopPosition())
     {
+        if (DelaysStopped())
+        {
+            return false;
+        }
         if (!clock.IsRunning())
         {
             clock.Start();
@@ -120,6 +132,10 @@ bool Settle(HomeSensor& sensor)
     int inRow = 0;
     while (inRow < kSettleReads)
     {
+        if (DelaysStopped())
+        {
+            return false;
+        }
         inRow = sensor.IsActive() ? inRow + 1 : 0;
         int64_t elapsed = 0;
         if (inRow < kSettleReads && clock.IsRunning() && clock.Elapsed(elapsed) && elapsed >= kSettleBoundMs)
@@ -163,6 +179,27 @@ bool MeasurementCycle::init()
     m_reagentPump->InitCurrentLimitPins(limit[0].port, limit[0].pin, limit[1].port, limit[1].pin, limit[2].port,
                                         limit[2].pin, kPumpRunLevel);
     return m_stirBar != nullptr;
+}
+
+void MeasurementCycle::StopDevices()
+{
+    if (m_reagentPump)
+    {
+        m_reagentPump->Stop();
+        m_reagentPump->Brake();
+    }
+    if (m_stirBar)
+    {
+        m_stirBar->Stop();
+    }
+    if (m_sampleValve)
+    {
+        m_sampleValve->ValveOff();
+    }
+    if (m_led)
+    {
+        m_led->Enable(false);
+    }
 }
 
 bool MeasurementCycle::doPrime()

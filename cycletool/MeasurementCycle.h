@@ -69,6 +69,9 @@ public:
     // Opens the valve, turns the pump two revolutions in two seconds, closes the valve; the move's result.
     bool doPrime();
     bool findStartPosition(unsigned speed);
+    // What the end of a state leaves, for a run that is stopped: the pump stopped and braked, the stir
+    // bar, the valve and the LED off.
+    void StopDevices();
 
     // Carries out one state with one thread per device that acts, and returns when all have ended.
     // flags[i] (i below count) ends true for each device that did its part (see StepFlag).
@@ -118,7 +121,7 @@ enum class ConverterReply
 {
     Code,    // a 25-bit code
     NoData,  // the converter answered with its command: nothing new
-    Failed,  // the bus refused the command or the reply: no reading at all
+    Failed,  // the bus refused the command or the reply, or the wait was cut: no reading at all
 };
 // The command word of a channel: 0xA080 with the channel in the upper byte for 0-199, else 0xA0C0.
 uint16_t ConverterCommand(int channel);
@@ -129,5 +132,7 @@ int ConverterValue(uint32_t code);
 ConverterReply readADC(int channel, SPI* device, uint32_t& code);
 // Channel 0's reading; no new data gives the previous reading. False when there is no reading.
 bool readADCValue(SPI* device, float& value);
+// The same, telling a new code from the previous reading given again.
+ConverterReply ReadDetectorValue(SPI* device, float& value);
 
 #endif

@@ -23,8 +23,8 @@ const float kFullTurn = 360.0f;
 const unsigned kConversionMs = 250;
 // No further reading once less than this is left of the state.
 const float kLastReadingMarginMs = 100.0f;
-// Without a card (or a file that will not open) the readings go on this long past the state's
-// duration, then the rows are dropped: no card is not a hardware fault, and the state must end.
+// A card that is present but whose day file will not open is tried again after each further reading,
+// this long past the state's duration; then the rows are dropped: the state must end.
 const float kDayFileRetryMs = 1000.0f;
 
 const char* const kDarkState = "Dark Count Measurement";
@@ -82,20 +82,17 @@ float ElapsedMs(const struct timespec& from, const struct timespec& to)
     return static_cast<float>((to.tv_sec - from.tv_sec) * 1000) + static_cast<float>(to.tv_nsec - from.tv_nsec) / 1000000.0f;
 }
 
-// Appends the rows to the day file of when; false when the file cannot be opened.
-bool WriteRows(const std::vector<std::string>& rows, const struct tm& when)
+// Appends the rows to the day file of when; false when the file cannot be opened. Rows that did not
+// reach it are said on stderr.
+bool WriteRows(const std::vector<std::string>& rows, const struct tm& when, const std::string& description)
 {
-    DataLog log(DayFilePath(when));
-    if (!log.open())
+    bool opened = false;
+    const size_t lost = AppendRows(DayFilePath(when), rows, opened);
+    if (opened && lost > 0)
     {
-        return false;
+        ReportLostRows(lost, rows.size(), description);
     }
-    for (const std::string& row : rows)
-    {
-        log.write(row);
-    }
-    log.close();
-    return true;
+    return opened;
 }
 }  // namespace
 
@@ -286,23 +283,29 @@ bool doADCMonitorThread(StepThreadData* data)
     struct timespec start = {0, 0};
     clock_gettime(CLOCK_MONOTONIC, &start);
     const float durationMs = static_cast<float>(data->m_durationMs);
+    const std::string& description = data->m_description;
     std::vector<std::string> rows;
     struct tm when{};
+    // A converter that gave no new code in the whole state made none of its readings: they are the
+    // previous value over and over, and the state did not measure.
+    bool measured = false;
     for (;;)
     {
         float value = 0.0f;
-        if (!readADCValue(data->m_detectorSpi, value))
+        const ConverterReply reply = ReadDetectorValue(data->m_detectorSpi, value);
+        if (reply == ConverterReply::Failed)
         {
-            // The readings taken so far are real; keep them, then report the fault.
-            if (!rows.empty())
+            // The readings taken so far are real; keep them, then report the fault (or the stop).
+            if (measured && !WriteRows(rows, when, description) && DataLog::is_sd_card_present())
             {
-                WriteRows(rows, when);
+                ReportLostRows(rows.size(), rows.size(), description);
             }
             return false;
         }
+        measured = measured || reply == ConverterReply::Code;
         data->m_readings->push_back(value);
         when = LocalTimeNow();
-        rows.push_back(DetectorRow(when, value, data->m_description));
+        rows.push_back(DetectorRow(when, value, description));
         struct timespec now = {0, 0};
         clock_gettime(CLOCK_MONOTONIC, &now);
 
@@ -311,8 +314,22 @@ bool doADCMonitorThread(StepThreadData* data)
         {
             continue;
         }
-        if (WriteRows(rows, when) || elapsed >= durationMs + kDayFileRetryMs)
+        if (!measured)
         {
+            return false;
+        }
+        if (WriteRows(rows, when, description))
+        {
+            return true;
+        }
+        // Without a card there is nothing to wait for, and nothing to say: the status lines show it.
+        if (!DataLog::is_sd_card_present())
+        {
+            return true;
+        }
+        if (elapsed >= durationMs + kDayFileRetryMs || DelaysStopped())
+        {
+            ReportLostRows(rows.size(), rows.size(), description);
             return true;
         }
     }
@@ -375,11 +392,16 @@ ConverterReply readADC(int channel, SPI* device, uint32_t& code)
 {
     const uint16_t command = ConverterCommand(channel);
     uint16_t buffer[2] = {command, 0};
-    if (device == nullptr || !device->Write(buffer, sizeof(buffer[0])))
+    // A device whose set-up failed may still hold its descriptor; what comes through it is no reading.
+    if (device == nullptr || !device->IsValid() || !device->Write(buffer, sizeof(buffer[0])))
     {
         return ConverterReply::Failed;
     }
-    Delay(kConversionMs, false);
+    // A stop of the program cuts the conversion's time short: what the converter has then is no reading.
+    if (!Delay(kConversionMs, false))
+    {
+        return ConverterReply::Failed;
+    }
     buffer[0] = 0;
     buffer[1] = 0;
     // A failed read must not pass for the code 0, a reading of -2^24.
@@ -390,18 +412,23 @@ ConverterReply readADC(int channel, SPI* device, uint32_t& code)
     return DecodeConverterReply(command, buffer[0], buffer[1], code);
 }
 
-bool readADCValue(SPI* device, float& value)
+ConverterReply ReadDetectorValue(SPI* device, float& value)
 {
     uint32_t code = 0;
     const ConverterReply reply = readADC(0, device, code);
     if (reply == ConverterReply::Failed)
     {
-        return false;
+        return reply;
     }
     if (reply == ConverterReply::Code)
     {
         g_previousValue = ConverterValue(code);
     }
     value = static_cast<float>(g_previousValue);
-    return true;
+    return reply;
+}
+
+bool readADCValue(SPI* device, float& value)
+{
+    return ReadDetectorValue(device, value) != ConverterReply::Failed;
 }

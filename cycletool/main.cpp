@@ -1,10 +1,13 @@
 #include <cstdlib>
 
+#include "Drivers/Delay.h"
 #include "Platform/ProgramStart.h"
+#include "cycletool/Console.h"
 #include "cycletool/CycleTool.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/SoftwareVersion.h"
 #include "cycletool/StateTable.h"
+#include "cycletool/StopSignals.h"
 
 // 11764 full passes of the 17 states, ending after state 12 of the next. A test build runs fewer.
 #ifndef CYCLETOOL_RUN_STATES
@@ -25,17 +28,23 @@ void runCycles()
         return;
     }
     logStatusLine(-0.0f, "Priming");
-    // Failed priming skips homing; the run goes on.
-    if (cycle->doPrime() && !cycle->findStartPosition(kHomingSpeed))
+    // Failed priming skips homing; the run goes on. A stop (a signal) cuts priming and homing short,
+    // and is no failure of theirs.
+    if (!DelaysStopped() && cycle->doPrime() && !DelaysStopped() && !cycle->findStartPosition(kHomingSpeed) &&
+        !DelaysStopped())
     {
         // The devices stay as they are, for whoever looks at the instrument.
         logStatusLine(-0.0f, "!!!Error: Motor Find Start!!!");
         std::exit(0);
     }
     static StateTable table;
-    for (unsigned long n = 0; n < kRunStates; ++n)
+    for (unsigned long n = 0; n < kRunStates && !DelaysStopped(); ++n)
     {
         runState(&table, cycle);
+    }
+    if (DelaysStopped())
+    {
+        cycle->StopDevices();
     }
     delete cycle;
 }
@@ -47,6 +56,11 @@ int main(int argc, char* argv[])
     if (!StartProgram(argc, argv, "cycletool", SoftwareVersion().GetVersion(), exitCode))
     {
         return exitCode;
+    }
+    // Before any other thread: every thread inherits the blocked signals.
+    if (!StopSignals::Start())
+    {
+        ErrorLine("cycletool: stop signals cannot be taken; they end the program at once");
     }
     runCycles();
     return 0;

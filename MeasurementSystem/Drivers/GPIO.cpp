@@ -115,7 +115,7 @@ bool GPIO::Export()
     }
     if (SysfsFile::Write(StdString(kGpioFolder) + "export", std::to_string(Number())) != SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to lock a gpio");
+        PrintDriverMessage(stderr, "unable to lock a gpio\n");
         return false;
     }
     m_claimed = true;
@@ -137,7 +137,7 @@ bool GPIO::Unexport()
     }
     if (SysfsFile::Write(StdString(kGpioFolder) + "unexport", std::to_string(Number())) != SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to release a gpio");
+        PrintDriverMessage(stderr, "unable to release a gpio\n");
         return false;
     }
     return true;
@@ -161,7 +161,7 @@ bool GPIO::SetDirection(int direction)
     }
     if (SysfsFile::Write(GetPath() + "/direction", direction == kOutput ? "out" : "in") != SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to set the gpio mode");
+        PrintDriverMessage(stderr, "unable to set the gpio mode\n");
         return false;
     }
     m_direction = direction;
@@ -177,7 +177,7 @@ bool GPIO::SetEdge(int edge)
     const char* name = edge >= kNoEdge && edge <= kBothEdges ? kEdgeNames[edge] : kEdgeNames[kNoEdge];
     if (SysfsFile::Write(GetPath() + "/edge", name) != SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to set the gpio trigger");
+        PrintDriverMessage(stderr, "unable to set the gpio trigger\n");
         return false;
     }
     m_edge = edge;
@@ -220,7 +220,7 @@ bool GPIO::SetValue(int value)
     }
     if (SysfsFile::Write(GetPath() + "/value", value == kHigh ? "1" : "0") != SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to set the gpio value");
+        PrintDriverMessage(stderr, "unable to set the gpio value\n");
         return false;
     }
     return true;

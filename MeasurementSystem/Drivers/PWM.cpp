@@ -51,7 +51,7 @@ PWM::PWM(uint8_t channel)
 {
     if (channel >= GetNpwm())
     {
-        PrintDriverMessage(stderr, "wrong pwm channel");
+        PrintDriverMessage(stderr, "wrong pwm channel\n");
         m_rejected = true;
         return;
     }
@@ -63,7 +63,7 @@ PWM::PWM(uint8_t channel, float frequency, float dutyCycle)
 {
     if (channel >= GetNpwm())
     {
-        PrintDriverMessage(stderr, "wrong pwm channel");
+        PrintDriverMessage(stderr, "wrong pwm channel\n");
         m_rejected = true;
         return;
     }
@@ -135,7 +135,7 @@ bool PWM::Export()
 {
     if (m_rejected)
     {
-        PrintDriverMessage(stderr, "wrong pwm channel");
+        PrintDriverMessage(stderr, "wrong pwm channel\n");
         return false;
     }
     if (IsExported())
@@ -145,7 +145,7 @@ bool PWM::Export()
     }
     if (SysfsFile::Write(StdString(kChipFolder) + "export", ChannelCharacter(m_channel)) != SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to lock a pwm");
+        PrintDriverMessage(stderr, "unable to lock a pwm\n");
         return false;
     }
     m_claimed = true;
@@ -167,7 +167,7 @@ bool PWM::Unexport()
     }
     if (SysfsFile::Write(StdString(kChipFolder) + "unexport", ChannelCharacter(m_channel)) != SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to release a pwm");
+        PrintDriverMessage(stderr, "unable to release a pwm\n");
         return false;
     }
     return true;
@@ -187,7 +187,7 @@ bool PWM::Enable(bool on)
     {
         return true;
     }
-    PrintDriverMessage(stderr, "unable to enable a pwm");
+    PrintDriverMessage(stderr, "unable to enable a pwm\n");
     return false;
 }
 
@@ -220,7 +220,7 @@ bool PWM::Configure(float frequency, float dutyCycle)
     }
     if (!ready)
     {
-        PrintDriverMessage(stderr, "unable to set pwm frequency");
+        PrintDriverMessage(stderr, "unable to set pwm frequency\n");
         return false;
     }
     StoreFrequency(frequency);
@@ -230,21 +230,21 @@ bool PWM::Configure(float frequency, float dutyCycle)
     // even that while the channel has no period yet (a fresh export); the writes below still decide.
     if (SysfsFile::Write(GetPath() + "/duty_cycle", "0") == SysfsFile::OpenFailed)
     {
-        PrintDriverMessage(stderr, "unable to reset pwm duty cycle");
+        PrintDriverMessage(stderr, "unable to reset pwm duty cycle\n");
         return false;
     }
     const float period = 1e9f / m_frequency;
     if (SysfsFile::Write(GetPath() + "/period", std::to_string(static_cast<unsigned long long>(period))) !=
         SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to set pwm frequency");
+        PrintDriverMessage(stderr, "unable to set pwm frequency\n");
         return false;
     }
     const float duty = m_dutyCycle * period / 100.0f;
     if (SysfsFile::Write(GetPath() + "/duty_cycle", std::to_string(static_cast<unsigned long long>(duty))) !=
         SysfsFile::Done)
     {
-        PrintDriverMessage(stderr, "unable to set pwm duty cycle");
+        PrintDriverMessage(stderr, "unable to set pwm duty cycle\n");
         return false;
     }
     return Enable(true);

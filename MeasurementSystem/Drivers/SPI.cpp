@@ -20,12 +20,12 @@ struct SetupStep
 };
 
 const SetupStep kSetup[] = {
-    {SPI_IOC_WR_MODE, 0, "Could not set SPIMode (WR)...ioctl fail"},
-    {SPI_IOC_RD_MODE, 0, "Could not set SPIMode (RD)...ioctl fail"},
-    {SPI_IOC_WR_BITS_PER_WORD, 1, "Could not set SPI bitsPerWord (WR)...ioctl fail"},
-    {SPI_IOC_RD_BITS_PER_WORD, 1, "Could not set SPI bitsPerWord(RD)...ioctl fail"},
-    {SPI_IOC_WR_MAX_SPEED_HZ, 2, "Could not set SPI speed (WR)...ioctl fail"},
-    {SPI_IOC_RD_MAX_SPEED_HZ, 2, "Could not set SPI speed (RD)...ioctl fail"},
+    {SPI_IOC_WR_MODE, 0, "Could not set SPIMode (WR)...ioctl fail\n"},
+    {SPI_IOC_RD_MODE, 0, "Could not set SPIMode (RD)...ioctl fail\n"},
+    {SPI_IOC_WR_BITS_PER_WORD, 1, "Could not set SPI bitsPerWord (WR)...ioctl fail\n"},
+    {SPI_IOC_RD_BITS_PER_WORD, 1, "Could not set SPI bitsPerWord(RD)...ioctl fail\n"},
+    {SPI_IOC_WR_MAX_SPEED_HZ, 2, "Could not set SPI speed (WR)...ioctl fail\n"},
+    {SPI_IOC_RD_MAX_SPEED_HZ, 2, "Could not set SPI speed (RD)...ioctl fail\n"},
 };
 
 // SPI_IOC_MESSAGE(n) for a count known only at run time.
@@ -62,7 +62,7 @@ bool SPI::Open(const StdString& path)
     const int fd = platform.Open(path, O_RDWR);
     if (fd < 0)
     {
-        PrintDriverMessage(stderr, "could not open SPI device");
+        PrintDriverMessage(stderr, "could not open SPI device\n");
         return false;
     }
     m_fd = fd;
@@ -83,7 +83,7 @@ bool SPI::Close()
 {
     if (m_fd < 0)
     {
-        PrintDriverMessage(stderr, "Could not close SPI device");
+        PrintDriverMessage(stderr, "Could not close SPI device\n");
         return false;
     }
     // Forgotten at once: the number may belong to another file as soon as it is closed.
@@ -91,7 +91,7 @@ bool SPI::Close()
     m_fd = -1;
     if (Platform::Get().Close(fd) != 0)
     {
-        PrintDriverMessage(stderr, "Could not close SPI device");
+        PrintDriverMessage(stderr, "Could not close SPI device\n");
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ bool SPI::Transfer(uint8_t* buffer, size_t length)
     transfer.cs_change = 0;
     if (Platform::Get().Ioctl(m_fd, MessageRequest(1), &transfer) < 0)
     {
-        PrintDriverMessage(stderr, "Problem transmitting spi data..ioctl");
+        PrintDriverMessage(stderr, "Problem transmitting spi data..ioctl\n");
         return false;
     }
     return true;
@@ -152,7 +152,7 @@ bool SPI::TransferWords(uint8_t* buffer, size_t byteLength)
     }
     if (Platform::Get().Ioctl(m_fd, MessageRequest(count), transfers.data()) < 0)
     {
-        PrintDriverMessage(stderr, "Problem transmitting spi data..ioctl");
+        PrintDriverMessage(stderr, "Problem transmitting spi data..ioctl\n");
         return false;
     }
     return true;

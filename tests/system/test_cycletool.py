@@ -1,10 +1,12 @@
 """The cycle tool black-box: its command line, a whole pass and the first state of the next (the
-short-run build), the shipped program's start, and its ends on a missing converter, a stuck home sensor
-and a missing card."""
+short-run build), the shipped program's start, its ends on a missing or silent converter, a stuck home
+sensor and a signal, and its day file on a missing or full card."""
 
 import os
 import re
 import shlex
+import signal
+import subprocess
 import time
 import unittest
 
@@ -240,24 +242,78 @@ class Run(CycleToolTestCase):
         self.assertEqual(["0"] * len(shown), [card for _, card, _ in shown])
         self.assertIsNone(self.day_file())
         self.assertNotIn("/mnt/sd-card", self.board.read("/etc/mtab"))
-        # The readings of a state go on for a second past its end before its rows are dropped.
-        first = next(line for line in tool.lines() if status(line) and status(line)[2] == STATES[1][0])
-        second = next(line for line in tool.lines() if status(line) and status(line)[2] == STATES[2][0])
-        self.assertGreaterEqual(tool.arrival(second) - tool.arrival(first), 1.9)
+        # A state reads as long as it lasts, not on in the hope of a card: four conversions each for the
+        # first two states, and perhaps the first of the third.
+        conversions = [event for event in self.board.journal() if event == "spi command 0xA080"]
+        self.assertLessEqual(len(conversions), 9)
+        self.assertEqual("", tool.stderr_text())
+
+    def test_a_full_card_keeps_whole_rows_and_says_what_it_lost(self):
+        folder = self.board.path("/mnt/sd-card")
+        os.makedirs(folder)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k,mode=0700", "tmpfs", folder],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest("mounting a tmpfs was refused: " + mounted.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
+        # Two pages: one taken by a filler, the other by the day file, with room for about two rows.
+        earlier = "2000-01-01 00:00.00,,,0.30103,516.212,1000,1.201e+06,601000\n"
+        with open(os.path.join(folder, "filler"), "w") as filler:
+            filler.write("f" * 4096)
+        day_file = os.path.join(folder, time.strftime("%Y-%m-%d", time.gmtime()) + "_logfile.csv")
+        with open(day_file, "w") as day:
+            day.write(earlier * ((4096 - 150) // len(earlier)))
+
+        tool = self.start()
+        # The card has room again from the third state on.
+        tool.wait_for_stdout(lambda lines: any(status(line) and status(line)[2] == STATES[3][0] for line in lines),
+                             60, "the third state's status line")
+        os.remove(os.path.join(folder, "filler"))
+        tool.wait_for_stdout(lambda lines: any(status(line) and status(line)[2] == STATES[4][0] for line in lines),
+                             60, "the fourth state's status line")
+        tool.stop()
+
+        rows = self.day_file()
+        for row in rows:
+            fields = row.split(",")
+            self.assertIn(len(fields), (5, 8), row)
+            time.strptime(fields[0].split(" ")[0], "%Y-%m-%d")
+            self.assertTrue(row + "\n" == earlier or DETECTOR_ROW.match(row), row)
+        written = {step: sum(1 for row in rows if row.endswith("," + STATES[step][0] + ",,")) for step in (1, 2, 3)}
+        lost = {}
+        for line in tool.stderr_text().splitlines():
+            match = re.match(r'^cycletool: (\d+) of (\d+) rows of "(.*)" did not reach the day file$', line)
+            self.assertTrue(match, line)
+            lost[match.group(3)] = (int(match.group(1)), int(match.group(2)))
+        # The first state's rows filled the card: what did not fit is gone whole, and said.
+        self.assertIn(STATES[1][0], lost, tool.stderr_text())
+        self.assertIn(STATES[2][0], lost, tool.stderr_text())
+        self.assertGreaterEqual(written[1], 1)
+        self.assertEqual(written[1] + lost[STATES[1][0]][0], lost[STATES[1][0]][1])
+        self.assertEqual(0, written[2])
+        self.assertEqual(lost[STATES[2][0]][0], lost[STATES[2][0]][1])
+        self.assertGreaterEqual(written[3], 1)
+        self.assertNotIn(STATES[3][0], lost)
 
 
 class Ends(CycleToolTestCase):
-    def test_a_missing_converter_ends_the_run_at_the_first_state(self):
-        tool = self.start(knobs="missing = /dev/spidev32765.1\n")
-        self.assertEqual(0, tool.wait_exit(60))
-        tool.stop()
-        lines = tool.lines()
-        self.assertEqual([("-0.000", "0", "Priming")] + PRIMING + state_block(1, "0.000", "0") +
-                         ["Failed Index:  3", ("0.000", "0", "!!!Error: Hardware Failure!!!")],
-                         as_blocks(lines))
-        self.assertIsNone(self.day_file())
-        # An error end leaves the devices as they are.
-        self.assertIn("pwm0", self.board.exported())
+    def test_a_missing_or_silent_converter_ends_the_run_at_the_first_state(self):
+        # A converter that never finishes a conversion answers every read with its command: no reading
+        # of the state is new, so it measured nothing and no row or result may come of it.
+        for knobs in ("missing = /dev/spidev32765.1\n", "converter_stuck = yes\n"):
+            with self.subTest(knobs=knobs):
+                self.board = harness.Board()
+                self.addCleanup(self.board.close)
+                tool = self.start(knobs=knobs)
+                self.assertEqual(0, tool.wait_exit(60))
+                tool.stop()
+                lines = tool.lines()
+                self.assertEqual([("-0.000", "0", "Priming")] + PRIMING + state_block(1, "0.000", "0") +
+                                 ["Failed Index:  3", ("0.000", "0", "!!!Error: Hardware Failure!!!")],
+                                 as_blocks(lines))
+                self.assertIsNone(self.day_file())
+                # An error end leaves the devices as they are.
+                self.assertIn("pwm0", self.board.exported())
 
     def test_a_stuck_home_sensor_ends_the_run_before_the_first_state(self):
         # Stuck high: the pump never arrives, homing gives up after its bound; stuck low: the pump is
@@ -277,6 +333,24 @@ class Ends(CycleToolTestCase):
                 homing = pump[3][0] - pump[2][0]
                 self.assertGreaterEqual(homing, shortest)
                 self.assertLess(homing, longest)
+
+    def test_a_signal_switches_every_output_off_and_releases_it(self):
+        # Priming: the pump turning, the valve open and the LED lit. The third state: the stir bar turning,
+        # the valve open, the LED lit and the converter read.
+        priming = lambda lines: PRIMING[1] in lines
+        third_state = lambda lines: "MeasurementCycle, 1091, success: 1" in lines
+        for number, ready in ((signal.SIGINT, priming), (signal.SIGHUP, priming), (signal.SIGTERM, third_state)):
+            with self.subTest(signal=number.name):
+                self.board = harness.Board()
+                self.addCleanup(self.board.close)
+                tool = self.start()
+                tool.wait_for_stdout(ready, 60, "the outputs on")
+                tool.signal(number)
+                self.assertEqual(0, tool.wait_exit(10))
+                tool.stop()
+                self.assertEqual([], self.board.exported())
+                self.assertEqual([], [line for line in tool.lines() if "Failed Index" in line or "!!!Error" in line])
+                self.assertEqual("", tool.stderr_text())
 
 
 if __name__ == "__main__":

@@ -95,7 +95,7 @@ TEST_F(ADC24BitDriverTest, MissingDeviceFailsTheWrite)
     EXPECT_FALSE(adc.Read(true));
     ADC24BitDriver::ReleaseDevice();
     EXPECT_EQ("24 Bit ADC Driver: SPI write failed\n", console.Out());
-    EXPECT_EQ("could not open SPI device" "Could not close SPI device", console.Err());
+    EXPECT_EQ("could not open SPI device\n" "Could not close SPI device\n", console.Err());
 }
 
 TEST_F(ADC24BitDriverTest, ConversionWaitsForTheConversionMutex)

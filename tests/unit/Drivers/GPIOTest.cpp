@@ -70,7 +70,7 @@ TEST_F(GPIOTest, ValueTheKernelRefusesIsAFailure)
     WriteByHand("/sys/class/gpio/pioA7/direction", "in");
     Console console;
     EXPECT_FALSE(line.SetValue(1));
-    EXPECT_EQ("unable to set the gpio value", console.Err());
+    EXPECT_EQ("unable to set the gpio value\n", console.Err());
 }
 
 TEST_F(GPIOTest, LineAlreadyExportedByAnotherProcessIsNotUsedButCleanedUp)
@@ -136,7 +136,7 @@ TEST_F(GPIOTest, BankBeyondTheControllerIsRefusedByTheKernel)
         GPIO line(4, 0);
         EXPECT_FALSE(line.IsValid());
     }
-    EXPECT_EQ("unable to lock a gpio" "not used yet\n", console.Err());
+    EXPECT_EQ("unable to lock a gpio\n" "not used yet\n", console.Err());
 }
 
 TEST_F(GPIOTest, WaitForEdgeOnPlainLinesReturnsTheLevelAtOnce)

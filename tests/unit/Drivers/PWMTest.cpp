@@ -79,8 +79,8 @@ TEST_F(PWMTest, ChannelBeyondTheChipIsRejectedAndTouchesNothing)
         EXPECT_FALSE(wrongToo.IsValid());
     }
     EXPECT_EQ("not locked yet\nnot locked yet\n", console.Out());
-    EXPECT_EQ("wrong pwm channelnot locked yet\nnot locked yet\nunable to set pwm frequencynot locked yet\n"
-              "unable to set pwm frequencywrong pwm channelnot used yet\nwrong pwm channel",
+    EXPECT_EQ("wrong pwm channel\nnot locked yet\nnot locked yet\nunable to set pwm frequency\nnot locked yet\n"
+              "unable to set pwm frequency\nwrong pwm channel\nnot used yet\nwrong pwm channel\n",
               console.Err());
     EXPECT_EQ(std::vector<std::string>{}, JournalSince(mark));
     EXPECT_TRUE(Model().Pwm(0).enabled) << "the LED stays on";
@@ -108,7 +108,7 @@ TEST_F(PWMTest, UnreadableChannelCountRejectsEveryChannel)
     Console console;
     PWM channel(0);
     EXPECT_FALSE(channel.IsValid());
-    EXPECT_EQ("wrong pwm channel", console.Err());
+    EXPECT_EQ("wrong pwm channel\n", console.Err());
 }
 
 TEST_F(PWMTest, SecondObjectOnAChannelLeavesTheOwnerRunning)
@@ -142,7 +142,7 @@ TEST_F(PWMTest, ChannelWhoseDisableFailsStaysExported)
         PWM channel(1, 1000.0f, 50.0f);
         WriteKnobs("missing = /sys/class/pwm/pwmchip0/pwm1/enable\n");
     }
-    EXPECT_EQ("unable to enable a pwm", console.Err());
+    EXPECT_EQ("unable to enable a pwm\n", console.Err());
     EXPECT_TRUE(Exists("/sys/class/pwm/pwmchip0/pwm1"));
 }
 
@@ -160,6 +160,6 @@ TEST_F(PWMTest, OperationsOnAChannelReleasedElsewhereSayNotLockedYet)
     }
     // The destructor's disable finds the channel gone too, and so leaves it.
     EXPECT_EQ("not locked yet\nnot locked yet\n", console.Out());
-    EXPECT_EQ("not locked yet\nnot locked yet\nunable to set pwm frequency", console.Err());
+    EXPECT_EQ("not locked yet\nnot locked yet\nunable to set pwm frequency\n", console.Err());
 }
 }  // namespace

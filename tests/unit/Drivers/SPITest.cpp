@@ -23,12 +23,12 @@ TEST_F(SPITest, OpenSetsModeWordSizeAndSpeed)
 TEST_F(SPITest, EachRefusedIoctlStopsOpenWithItsText)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"wr_mode", "Could not set SPIMode (WR)...ioctl fail"},
-        {"rd_mode", "Could not set SPIMode (RD)...ioctl fail"},
-        {"wr_bits", "Could not set SPI bitsPerWord (WR)...ioctl fail"},
-        {"rd_bits", "Could not set SPI bitsPerWord(RD)...ioctl fail"},
-        {"wr_speed", "Could not set SPI speed (WR)...ioctl fail"},
-        {"rd_speed", "Could not set SPI speed (RD)...ioctl fail"},
+        {"wr_mode", "Could not set SPIMode (WR)...ioctl fail\n"},
+        {"rd_mode", "Could not set SPIMode (RD)...ioctl fail\n"},
+        {"wr_bits", "Could not set SPI bitsPerWord (WR)...ioctl fail\n"},
+        {"rd_bits", "Could not set SPI bitsPerWord(RD)...ioctl fail\n"},
+        {"wr_speed", "Could not set SPI speed (WR)...ioctl fail\n"},
+        {"rd_speed", "Could not set SPI speed (RD)...ioctl fail\n"},
     };
     for (const auto& [ioctl, text] : cases)
     {
@@ -54,7 +54,7 @@ TEST_F(SPITest, MissingDeviceCannotBeOpenedNorClosed)
         uint16_t word = 0xA080;
         EXPECT_FALSE(bus.Write(&word, sizeof(word)));
     }
-    EXPECT_EQ("could not open SPI device" "Could not close SPI device", console.Err());
+    EXPECT_EQ("could not open SPI device\n" "Could not close SPI device\n", console.Err());
 }
 
 TEST_F(SPITest, ClosedDeviceNeverTouchesAReusedDescriptor)
@@ -71,7 +71,7 @@ TEST_F(SPITest, ClosedDeviceNeverTouchesAReusedDescriptor)
         EXPECT_FALSE(bus.Write(&word, sizeof(word)));
         EXPECT_FALSE(bus.Close());
     }
-    EXPECT_EQ("Could not close SPI device" "Could not close SPI device", console.Err());
+    EXPECT_EQ("Could not close SPI device\n" "Could not close SPI device\n", console.Err());
     EXPECT_NE(-1, ::fcntl(other, F_GETFD)) << "the other file is still open";
     EXPECT_EQ("", TempRoot::ReadText(path));
     ::close(other);

@@ -58,6 +58,6 @@ TEST_F(ValvePWMTest, ValveOnAChannelItCouldNotClaimFails)
               "ValvePWM::ValveOff: error turning valve off\n"
               "not locked yet\n",
               console.Out());
-    EXPECT_EQ("not locked yet\nunable to set pwm frequency", console.Err());
+    EXPECT_EQ("not locked yet\nunable to set pwm frequency\n", console.Err());
 }
 }  // namespace

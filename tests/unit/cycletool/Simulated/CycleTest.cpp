@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "Drivers/Delay.h"
 #include "Drivers/StepperDriverMotor.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/Simulated/CycleToolFixture.h"
@@ -19,6 +20,8 @@ double Seconds(Clock::time_point since)
 class CycleToolCycle : public CycleToolFixture
 {
 protected:
+    void TearDown() override { ResumeDelays(); }
+
     // Stopped, and braked: driver enabled (active low) at current level 0, holding the rotor.
     void ExpectBraked()
     {
@@ -89,6 +92,7 @@ TEST_F(CycleToolCycle, Homing)
         bool homed;
         const char* period;
         double shortest, longest;  // seconds
+        bool stopped = false;      // the program is stopping
     } cases[] = {
         // The flag (180 to 200 degrees) is met half a turn from the start.
         {"360", 360, "", true, "pwm 1 period 625000", 0.5, 5.0},
@@ -100,15 +104,22 @@ TEST_F(CycleToolCycle, Homing)
         {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 1.5},
         // Leaves the flag but never reads 1 ten times in a row.
         {"never settles", 360, "home_sensor_bounce = yes\n", false, "pwm 1 period 625000", 1.55, 10.0},
+        // Homing waits in no driver wait, so it must see the stop itself.
+        {"stopped", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 0.0, 1.0, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         Restart(c.knobs);
         std::unique_ptr<StepperDriverMotor> pump = MakePump();
+        if (c.stopped)
+        {
+            StopDelays();
+        }
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(c.homed, doFindStartPosition(pump.get(), c.speed));
         const double took = Seconds(start);
+        ResumeDelays();
         EXPECT_GE(took, c.shortest);
         EXPECT_LE(took, c.longest);
         const std::vector<std::string> pwm = JournalMatching("pwm 1 period");

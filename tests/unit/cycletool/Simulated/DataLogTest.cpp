@@ -3,6 +3,7 @@
 #include "cycletool/CycleTool.h"
 #include "cycletool/DataLog.h"
 #include "cycletool/Simulated/CycleToolFixture.h"
+#include "support/SmallTmpfs.h"
 
 namespace
 {
@@ -108,6 +109,33 @@ TEST_F(CycleToolCard, WithoutTheCardNothingIsWritten)
     EXPECT_FALSE(open.write("lost,\n"));
     open.close();
     EXPECT_EQ("kept,\nwritten,\n", Read(kFile));
+}
+
+TEST_F(CycleToolCard, OnAFullCardARowIsWrittenWholeOrNotAtAll)
+{
+    InsertCard();
+    // Two pages: one for the day file, one for the filler.
+    SmallTmpfs card(m_root / "/mnt/sd-card", 2 * 4096);
+    if (!card.IsMounted())
+    {
+        GTEST_SKIP() << card.Error();
+    }
+    const std::string first(3000, 'a');
+    const std::string small = "c,\n";
+    const std::string large = std::string(2000, 'b') + "\n";
+    DataLog log(kFile);
+    ASSERT_TRUE(log.open());
+    ASSERT_TRUE(log.write(first));
+    ASSERT_TRUE(card.Fill());
+    // The day file's page has room for part of the large row only: none of it stays.
+    EXPECT_FALSE(log.write(large));
+    EXPECT_EQ(first.size(), Read(kFile).size());
+    EXPECT_TRUE(log.write(small));
+    EXPECT_FALSE(log.write(large));
+    card.Free();
+    EXPECT_TRUE(log.write(large));
+    log.close();
+    EXPECT_EQ(first + small + large, Read(kFile));
 }
 
 TEST_F(CycleToolCard, ShortPathsAreNotKept)

@@ -7,6 +7,7 @@
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/Simulated/CycleToolFixture.h"
 #include "cycletool/StateTable.h"
+#include "support/SmallTmpfs.h"
 #include "support/SoundTools.h"
 
 namespace
@@ -22,6 +23,8 @@ std::string Untimed(const std::string& line)
 
 TEST_F(CycleToolProgram, TheLastStateOfAPassLogsItsResult)
 {
+    // Two pages: one for the day file, one for a filler later.
+    SmallTmpfs card(m_root / "/mnt/sd-card", 2 * 4096);
     InsertCard();
     runState(nullptr, nullptr);
     MeasurementCycle cycle;
@@ -50,6 +53,24 @@ TEST_F(CycleToolProgram, TheLastStateOfAPassLogsItsResult)
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(",,,-1,-1714.82,0,0,0", rows[0].substr(19));
     EXPECT_EQ(1, table.GetStep());
+
+    // A card that has room for part of the next result row only: none of it stays, and it is said.
+    if (card.IsMounted())
+    {
+        ASSERT_TRUE(card.Fill());
+        const std::string before = DayFile();
+        TempRoot::WriteText(m_root / DayFilePath(LocalTimeNow()),
+                            before + std::string(4090 - before.size(), 'x') + "\n");
+        const std::string padded = DayFile();
+        for (int n = 1; n < 17; ++n)
+        {
+            table.Next();
+        }
+        Console full;
+        runState(&table, &cycle);
+        EXPECT_EQ("cycletool: the result row of the pass did not reach the day file\n", full.Err());
+        EXPECT_EQ(padded, DayFile());
+    }
 
     // The status line leaves no number format behind it.
     logStatusLine(0.5f, "x");

@@ -138,16 +138,23 @@ TEST_F(CycleToolSteps, DetectorReadings)
         const char* knobs;
         bool card;
         bool status;
-        size_t readings;  // 0: none; otherwise at least this many
+        size_t readings;
         size_t rows;
         double shortest;
+        bool unopenable = false;  // the card is present, its day file cannot be made
     } cases[] = {
         {"one reading for 0 ms", "", true, true, 1, 1, 0.25},
-        // Readings go on for a second past the state's end, then the rows are dropped.
-        {"no card", "", false, true, 4, 0, 1.0},
+        // Nothing to wait for without a card: the state ends with its reading.
+        {"no card", "", false, true, 1, 0, 0.25},
+        // A present card is tried again after each further reading for a second, then the rows are dropped.
+        {"day file cannot be made", "", true, true, 4, 0, 1.0, true},
         {"no converter", "missing = /dev/spidev32765.1\n", true, false, 0, 0, 0.0},
+        // Its set-up failed, but its descriptor is open.
+        {"converter not set up", "spi_fail = wr_mode\n", true, false, 0, 0, 0.0},
         {"failed read", "spi_read_fault = error\n", true, false, 0, 0, 0.0},
         {"short read", "spi_read_fault = short\n", true, false, 0, 0, 0.0},
+        // Every read answered with the command: the state measured nothing.
+        {"silent converter", "converter_stuck = yes\n", true, false, 1, 0, 0.25},
     };
     for (const auto& c : cases)
     {
@@ -159,6 +166,10 @@ TEST_F(CycleToolSteps, DetectorReadings)
         if (c.card)
         {
             InsertCard();
+        }
+        if (c.unopenable)
+        {
+            TempRoot::WriteText(m_root / "/mnt/sd-card", "not a folder");
         }
         std::vector<float> readings;
         bool status;
@@ -176,11 +187,9 @@ TEST_F(CycleToolSteps, DetectorReadings)
         }
         EXPECT_EQ(c.status, status);
         EXPECT_GE(seconds, c.shortest);
-        if (c.readings == 0)
-        {
-            EXPECT_TRUE(readings.empty());
-        }
-        EXPECT_GE(readings.size(), c.readings);
+        // A loaded machine can make fewer readings of the retried state, never more.
+        EXPECT_LE(readings.size(), c.readings);
+        EXPECT_GE(readings.size(), std::min<size_t>(c.readings, 1));
         for (float reading : readings)
         {
             EXPECT_EQ(1000.0f, reading);

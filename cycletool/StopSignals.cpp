@@ -1,0 +1,115 @@
+#include "cycletool/StopSignals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "Drivers/Delay.h"
+#include "Drivers/PWM.h"
+
+namespace
+{
+const std::chrono::seconds kStopLimit(5);
+
+// The stop of the driver waits and the process's exit exclude each other: once the exit has begun, the
+// waits' objects are about to be destroyed and a signal no longer touches them.
+std::mutex g_exitLock;
+bool g_exiting = false;
+
+void BeginExit()
+{
+    std::lock_guard<std::mutex> lock(g_exitLock);
+    g_exiting = true;
+}
+
+sigset_t StopSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+[[noreturn]] void EndAtOnce(int secondSignal)
+{
+    // Straight to the descriptor: another thread may hold stdio's lock.
+    const char* text = secondSignal != 0 ? "cycletool: a second signal during the stop, ending at once\n"
+                                         : "cycletool: the stop took more than 5 s, ending at once\n";
+    const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
+    static_cast<void>(written);
+    // Nobody will be in charge of a motor or the valve that keeps running.
+    PWM::DisableEveryChannel();
+    ::_exit(secondSignal != 0 ? 128 + secondSignal : EXIT_FAILURE);
+}
+
+// Waits for a second signal until the stop's time is up; 0 when none came.
+int WaitForSecondSignal(const sigset_t& set)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+    for (;;)
+    {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+        {
+            return 0;
+        }
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const struct timespec wait = {static_cast<time_t>(nanoseconds / 1000000000),
+                                      static_cast<long>(nanoseconds % 1000000000)};
+        const int signal = ::sigtimedwait(&set, nullptr, &wait);
+        if (signal > 0)
+        {
+            return signal;
+        }
+        if (errno != EINTR)
+        {
+            return 0;
+        }
+    }
+}
+
+void* TakeSignals(void* /*unused*/)
+{
+    const sigset_t set = StopSet();
+    int signal = 0;
+    while (::sigwait(&set, &signal) != 0)
+    {
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_exitLock);
+        if (!g_exiting)
+        {
+            StopDelays();
+        }
+    }
+    EndAtOnce(WaitForSecondSignal(set));
+}
+}  // namespace
+
+bool StopSignals::Start()
+{
+    const sigset_t set = StopSet();
+    // Every end of the process (main's return, exit) runs it before the statics made earlier, the driver
+    // waits' among them, are destroyed.
+    if (std::atexit(BeginExit) != 0 || ::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+    {
+        return false;
+    }
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, TakeSignals, nullptr) != 0)
+    {
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        return false;
+    }
+    // It ends only with the process.
+    ::pthread_detach(thread);
+    return true;
+}
