@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "Drivers/Delay.h"
 #include "Drivers/PWM.h"
@@ -16,17 +15,6 @@
 namespace
 {
 const std::chrono::seconds kStopLimit(5);
-
-// The stop of the driver waits and the process's exit exclude each other: once the exit has begun, the
-// waits' objects are about to be destroyed and a signal no longer touches them.
-std::mutex g_exitLock;
-bool g_exiting = false;
-
-void BeginExit()
-{
-    std::lock_guard<std::mutex> lock(g_exitLock);
-    g_exiting = true;
-}
 
 sigset_t StopSet()
 {
@@ -83,13 +71,7 @@ void* TakeSignals(void* /*unused*/)
     while (::sigwait(&set, &signal) != 0)
     {
     }
-    {
-        std::lock_guard<std::mutex> lock(g_exitLock);
-        if (!g_exiting)
-        {
-            StopDelays();
-        }
-    }
+    StopDelays();
     EndAtOnce(WaitForSecondSignal(set));
 }
 }  // namespace
@@ -97,9 +79,7 @@ void* TakeSignals(void* /*unused*/)
 bool StopSignals::Start()
 {
     const sigset_t set = StopSet();
-    // Every end of the process (main's return, exit) runs it before the statics made earlier, the driver
-    // waits' among them, are destroyed.
-    if (std::atexit(BeginExit) != 0 || ::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
     {
         return false;
     }

@@ -10,8 +10,19 @@ namespace
 {
 // The flag is read without the lock by the busy wait; the lock orders it with the sleepers' check.
 std::atomic<bool> g_stopped{false};
-std::mutex g_lock;
-std::condition_variable g_changed;
+
+struct Sleepers
+{
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+// Never destroyed: a signal's stop may come while the process is exiting and destroying its statics.
+Sleepers& TheSleepers()
+{
+    static Sleepers* const sleepers = new Sleepers;
+    return *sleepers;
+}
 
 bool BusyWait(unsigned int ms)
 {
@@ -53,22 +64,24 @@ bool Delay(unsigned int ms, bool busy)
         return BusyWait(ms);
     }
     // steady_clock: a change of the wall clock neither stretches nor cuts a motor's run.
-    std::unique_lock<std::mutex> lock(g_lock);
-    return !g_changed.wait_for(lock, std::chrono::milliseconds(ms), [] { return g_stopped.load(); });
+    Sleepers& sleepers = TheSleepers();
+    std::unique_lock<std::mutex> lock(sleepers.lock);
+    return !sleepers.changed.wait_for(lock, std::chrono::milliseconds(ms), [] { return g_stopped.load(); });
 }
 
 void StopDelays()
 {
+    Sleepers& sleepers = TheSleepers();
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(sleepers.lock);
         g_stopped.store(true);
     }
-    g_changed.notify_all();
+    sleepers.changed.notify_all();
 }
 
 void ResumeDelays()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(TheSleepers().lock);
     g_stopped.store(false);
 }
 
