@@ -275,6 +275,17 @@ TEST_F(ConfigurationFaults, EachMistakeIsNamedOnceAndEndsInTheStateOfAMissingKey
         {"emitter channel -1", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "-1"),
          "started, no measurement cycle",
          {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": -1 is outside 0 to 3"}, ""},
+        // The other channels drive the pump, the stir bar and the valve.
+        {"emitter on the pump's channel", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "1"),
+         "started, no measurement cycle",
+         {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": 1 is the PWM channel of the "
+                  "reagent pump"},
+         ""},
+        {"emitter on the valve's channel", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "3"),
+         "started, no measurement cycle",
+         {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": 3 is the PWM channel of the "
+                  "sample valve"},
+         ""},
         {"negative reject number", SetValue("<MEASUREMENT_ENGINE_INFO>", "DarkLowRejectNum", "-1"),
          "started, no measurement cycle",
          {cycle + "Invalid configuration item \"DarkLowRejectNum\"" + engine + ": -1 is outside 0 to 1000"}, ""},
