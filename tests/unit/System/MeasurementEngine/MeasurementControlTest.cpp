@@ -324,7 +324,11 @@ TEST_F(Cycle, ADeviceThatCannotBeSetUpEndsTheCycleAtTheFirstStepThatNeedsIt)
          "MeasurementStepController::InitializeStirBarSystem  Unable to create stirbar motor",
          refused + "4 \"SampleFlushDelivery\": its stir bar is not set up", 4},
     };
-    ASSERT_TRUE(LoadConfiguration());
+    // Short steps before the stirring one: no home search, one dark reading.
+    std::vector<TestStep> steps = ShortCycle();
+    steps[0] = TestStep();
+    steps[1].duration = 200;
+    ASSERT_TRUE(LoadConfiguration(DefaultEngineItems(), steps));
     ASSERT_TRUE(m_control->ReadConfiguration());
     size_t statusTexts = 0;
     for (const auto& c : cases)
