@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Platform/BoardWiring.h"
+
 // Durations that hold a step or the whole start stay within an hour; counts and reject numbers within
 // a thousand; percentages within 0 and 100; speeds within ten turns a second.
 const ConfigurationRange ConfigurationRanges[] = {
@@ -9,7 +11,8 @@ const ConfigurationRange ConfigurationRanges[] = {
     {"SYSTEM_CONTROL_INFO", "AutoStartDelay", 0, 3600000},
 
     {"MEASUREMENT_ENGINE_INFO", "PrimeCycleCount", 0, 1000},
-    {"MEASUREMENT_ENGINE_INFO", "EmitterChannel", 0, 255},
+    // A channel the PWM chip does not have leaves the LED dark.
+    {"MEASUREMENT_ENGINE_INFO", "EmitterChannel", 0, Board::kPwmChannels - 1},
     {"MEASUREMENT_ENGINE_INFO", "EmitterDefaultFrequency", 1, 100000},
     {"MEASUREMENT_ENGINE_INFO", "EmitterDefaultDutyCycle", 0, 100},
     {"MEASUREMENT_ENGINE_INFO", "ColorimeterCellConstant", 0.001, 100000},

@@ -56,12 +56,13 @@ public:
     bool Has(const StdString& key) const;
     // False once a required key was missing or refused.
     bool IsComplete() const { return m_complete; }
+    // Logs that the key's value is refused, and why; always false. For a value that was read but does
+    // not fit with the rest of the configuration.
+    bool Refuse(const StdString& key, const StdString& why);
 
 private:
     // The item's value text; false (logged) when the key is missing.
     bool Require(const StdString& key, StdString& text);
-    // Logs that the key's value is refused, and why; always false.
-    bool Refuse(const StdString& key, const StdString& why);
     // A whole number within the key's range into value.
     bool ReadWhole(const StdString& key, long long& value);
     // A finite number within the key's range into value.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Utilities/XMLDocument.h"
 #include "Platform/Platform.h"
 
@@ -62,15 +63,31 @@ SystemOperationFile::~SystemOperationFile()
 
 bool SystemOperationFile::LoadDocument()
 {
-    // A file that is well formed but lacks the root or the section would stop the counters for good,
-    // so it falls back like a broken one.
-    if (m_document->Load(Platform::Path(kPrimaryPath)) && ReadSection())
+    // A primary without the root or the section falls back to a usable backup like a broken one does:
+    // the backup's counts go on rather than none at all.
+    bool otherDocument = false;
+    for (const char* path : {kPrimaryPath, kBackupPath})
     {
-        return true;
+        if (!m_document->Load(Platform::Path(path)))
+        {
+            continue;
+        }
+        if (ReadSection())
+        {
+            return true;
+        }
+        otherDocument = true;
+        MessageController::LogMessage("SystemOperationFile::LoadDocument  \"" + Platform::Path(path) +
+                                          "\" has no ROOT_ANALYZER with a readable SYSTEM_INFO",
+                                      ERROR_LOG_LEVEL, Controller::DeviceMonitor);
     }
-    if (m_document->Load(Platform::Path(kBackupPath)) && ReadSection())
+    // The default would overwrite that document, and any counts in it, at the next save.
+    if (otherDocument)
     {
-        return true;
+        MessageController::LogMessage("SystemOperationFile::LoadDocument  The run counters are not updated until "
+                                      "the operation file is repaired",
+                                      ERROR_LOG_LEVEL, Controller::DeviceMonitor);
+        return false;
     }
     return m_document->SetDoc(kDefaultDocument) && ReadSection();
 }
@@ -132,7 +149,6 @@ bool SystemOperationFile::Save()
         return false;
     }
     // In this order, each flushed before the next is opened: one of the two is always whole.
-    bool primary = m_document->Save(Platform::Path(kPrimaryPath));
-    bool backup = m_document->Save(Platform::Path(kBackupPath));
-    return primary && backup;
+    m_document->Save(Platform::Path(kPrimaryPath));
+    return m_document->Save(Platform::Path(kBackupPath));
 }

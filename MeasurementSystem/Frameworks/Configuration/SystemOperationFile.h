@@ -8,9 +8,11 @@
 // instance, used by the device monitor's thread only; it survives resets of the threads.
 //
 // Loading takes the first usable of: the primary file, the backup, the built-in default; a file is
-// usable when it is well formed and has ROOT_ANALYZER with a readable SYSTEM_INFO. Saving writes the
-// primary and then the backup, each flushed to the storage before the next is touched, so that a power
-// loss at any moment leaves at least one whole file with the new or the previous counts.
+// usable when it is well formed and has ROOT_ANALYZER with a readable SYSTEM_INFO. The default is not
+// taken while either file holds a well-formed document of another shape: the instance is then not made
+// (logged), and the files stay as they are. Saving writes the primary and then the backup, each flushed
+// to the storage before the next is touched, so that a power loss at any moment leaves at least one
+// whole file with the new or the previous counts.
 class SystemOperationFile : public ConfigurationBase
 {
 public:
@@ -38,7 +40,7 @@ public:
     bool IncrementUIntItem(const StdString& name, int delta);
     // Stored with two decimals.
     bool IncrementFloatItem(const StdString& name, double delta);
-    // True only when both files were written; the backup is written even when the primary failed.
+    // Whether the backup, written last, holds the counts; it is written even when the primary failed.
     bool Save();
 
 private:

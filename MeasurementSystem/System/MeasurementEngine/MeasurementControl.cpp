@@ -11,6 +11,7 @@
 #include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Utilities/MeasurementResults.h"
 #include "Frameworks/Utilities/TimeInfo.h"
+#include "Platform/BoardWiring.h"
 #include "System/MeasurementEngine/DetectorProcessing.h"
 #include "System/SystemControl/SystemConfiguration.h"
 
@@ -34,6 +35,22 @@ double WholeHertz(double frequency)
         return static_cast<double>(INT_MIN);
     }
     return static_cast<double>(static_cast<int>(frequency));
+}
+
+// The device of the cycle that drives a PWM channel other than the emitter's, or null.
+const char* ChannelUser(int channel)
+{
+    switch (channel)
+    {
+    case Board::kPumpPwmChannel:
+        return "reagent pump";
+    case Board::kStirBarPwmChannel:
+        return "stir bar";
+    case Board::kValvePwmChannel:
+        return "sample valve";
+    default:
+        return nullptr;
+    }
 }
 }  // namespace
 
@@ -209,7 +226,13 @@ bool MeasurementControl::ReadConfiguration()
                                "MeasurementControl::ReadConfiguration", Controller::MeasurementEngine);
     reader.SetFile(file->GetPath());
     reader.ReadInt("PrimeCycleCount", m_primeCycleCount);
-    reader.ReadInt("EmitterChannel", m_emitterChannel);
+    // An emitter on another device's channel would leave the LED dark and fight that device.
+    if (reader.ReadInt("EmitterChannel", m_emitterChannel) && ChannelUser(m_emitterChannel) != nullptr)
+    {
+        StdString why;
+        why.Format("%d is the PWM channel of the %s", m_emitterChannel, ChannelUser(m_emitterChannel));
+        reader.Refuse("EmitterChannel", why);
+    }
     reader.ReadDouble("EmitterDefaultFrequency", m_emitterDefaultFrequency);
     reader.ReadDouble("EmitterDefaultDutyCycle", m_emitterDefaultDutyCycle);
     reader.ReadDouble("ColorimeterCellConstant", m_colorimeterCellConstant);

@@ -52,13 +52,15 @@ std::unique_ptr<StepperDriverMotor> CreateReagentMotor()
 }
 
 // Completes a device system with the driver built for it (null when that failed): creates the device
-// thread object on the driver. On a failure it logs the text and keeps nothing.
+// thread object on the driver. On a failure it logs the text and keeps nothing. A driver that refused
+// its channel, lines or device node is no driver: every operation on it would fail unseen.
 template <typename Driver, typename Thread>
 bool BuildSystem(std::unique_ptr<Driver> built, std::unique_ptr<Driver>& driver, std::unique_ptr<Thread>& thread,
                  const char* driverFailure, const char* threadFailure)
 {
-    if (built == nullptr)
+    if (built == nullptr || !built->IsValid())
     {
+        built.reset();
         LogError(driverFailure);
         return false;
     }
@@ -218,10 +220,47 @@ void MeasurementStepController::DestroyAllSystems()
     DestroyStirBarSystem();
 }
 
+const char* MeasurementStepController::MissingDevice(const MeasurementStep& step) const
+{
+    const bool adjustment = step.GetStepIndex() == kLEDAdjustmentStepIndex;
+    // The LED adjustment drives only the emitter and the detector, and those only when it measures.
+    const struct
+    {
+        bool needed;
+        bool built;
+        const char* name;
+    } devices[] = {
+        {step.GetADCMonitorOn(), m_detector != nullptr, "detector"},
+        {!adjustment || step.GetADCMonitorOn(), m_emitter != nullptr, "LED emitter"},
+        {!adjustment, m_sampleDelivery != nullptr, "sample valve"},
+        {!adjustment && step.GetMotorSpeed() != 0, m_reagentDelivery != nullptr, "reagent pump"},
+        {!adjustment && step.GetStirringOn(), m_stirBar != nullptr, "stir bar"},
+    };
+    for (const auto& device : devices)
+    {
+        if (device.needed && !device.built)
+        {
+            return device.name;
+        }
+    }
+    return nullptr;
+}
+
 bool MeasurementStepController::ExecuteStep(MeasurementStep* step)
 {
     if (step == nullptr)
     {
+        return false;
+    }
+    // A step without a device it needs would measure nothing real: in the dark, without sample or
+    // reagent. It fails, and with it the cycle, so that no result comes from it.
+    if (const char* device = MissingDevice(*step))
+    {
+        const int index = step->GetStepIndex();
+        StdString text;
+        text.Format("MeasurementStepController::ExecuteStep  Unable to execute step %d \"%s\": its %s is not set up",
+                    index, GetStepName(index).c_str(), device);
+        LogError(text.c_str());
         return false;
     }
     MessageController::SendMeasurementStatus("Executing " + GetStepDescription(step->GetStepIndex()) + " Step");
@@ -288,28 +327,30 @@ void MeasurementStepController::RunLEDAdjustment(MeasurementStep* step)
 
 void MeasurementStepController::RunDeviceThreads(MeasurementStep* step)
 {
-    if (m_detector == nullptr || m_emitter == nullptr || m_sampleDelivery == nullptr ||
-        m_reagentDelivery == nullptr || m_stirBar == nullptr)
+    // Every device the step needs exists; one it does not need may be missing.
+    StepDeviceThread* const threads[] = {m_detector.get(), m_emitter.get(), m_sampleDelivery.get(),
+                                         m_reagentDelivery.get(), m_stirBar.get()};
+    for (StepDeviceThread* thread : threads)
     {
-        return;
+        if (thread != nullptr)
+        {
+            thread->SetStep(step);
+        }
     }
-    m_detector->SetStep(step);
-    m_emitter->SetStep(step);
-    m_sampleDelivery->SetStep(step);
-    m_reagentDelivery->SetStep(step);
-    m_stirBar->SetStep(step);
-
-    m_detector->Start();
-    m_emitter->Start();
-    m_sampleDelivery->Start();
-    m_reagentDelivery->Start();
-    m_stirBar->Start();
-
-    m_detector->Join();
-    m_emitter->Join();
-    m_sampleDelivery->Join();
-    m_reagentDelivery->Join();
-    m_stirBar->Join();
+    for (StepDeviceThread* thread : threads)
+    {
+        if (thread != nullptr)
+        {
+            thread->Start();
+        }
+    }
+    for (StepDeviceThread* thread : threads)
+    {
+        if (thread != nullptr)
+        {
+            thread->Join();
+        }
+    }
 }
 
 void MeasurementStepController::UpdateStatistics(MeasurementStep* step)

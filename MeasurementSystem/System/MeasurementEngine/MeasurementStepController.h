@@ -46,7 +46,8 @@ public:
     void DestroyStirBarSystem();
     void DestroyAllSystems();
 
-    // True for every step it was given, whatever its devices achieved.
+    // True for every step it was given, whatever its devices achieved; false, with a log text naming the
+    // step and the device, for a step that needs a device system that is not set up.
     bool ExecuteStep(MeasurementStep* step);
 
     bool PrimeReagentLine();
@@ -89,6 +90,8 @@ public:
     void SetLEDSettleTime(int settleTime) { m_ledSettleTime = settleTime; }
 
 private:
+    // The first device the step needs whose system is not set up, or null.
+    const char* MissingDevice(const MeasurementStep& step) const;
     void RunLEDAdjustment(MeasurementStep* step);
     void RunDeviceThreads(MeasurementStep* step);
     void UpdateStatistics(MeasurementStep* step);

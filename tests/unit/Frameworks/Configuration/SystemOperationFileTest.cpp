@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +57,14 @@ protected:
     SystemOperationFile* Reload()
     {
         delete SystemOperationFile::GetInstance();
+        return SystemOperationFile::GetInstance();
+    }
+
+    // As Reload, with the log of that one load alone.
+    SystemOperationFile* LoadOnce()
+    {
+        delete SystemOperationFile::GetInstance();
+        m_log.Clear();
         return SystemOperationFile::GetInstance();
     }
 
@@ -150,45 +159,91 @@ TEST_F(OperationFileFixture, UnknownItemIsNeitherSetNorAdded)
     EXPECT_EQ(before.GetDoc(), file->GetDocument()->GetDoc());
 }
 
-TEST_F(OperationFileFixture, UnusablePrimaryFallsBackToTheBackupThenToTheDefault)
+TEST_F(OperationFileFixture, UnusablePrimaryFallsBackToTheBackupAndTheDefaultNeverReplacesADocument)
 {
     const std::string backup = SavedWith("41");
-    const std::vector<std::pair<const char*, std::string>> badPrimaries = {
-        {"broken", "<ROOT_ANALYZER><SYSTEM_INFO>"},
-        {"empty", ""},
-        {"other root", "<ROOT_OTHER><SYSTEM_INFO/></ROOT_OTHER>"},
-        {"no section", "<ROOT_ANALYZER><OTHER_INFO/></ROOT_ANALYZER>"},
-        {"two roots", backup + "<ROOT_ANALYZER/>"},
-        {"zero-filled tail", backup.substr(0, 200) + std::string(backup.size() - 200, '\0')},
-    };
-    for (const auto& primary : badPrimaries)
+    const struct
     {
-        TempRoot::WriteText(m_primary, primary.second);
+        const char* name;
+        std::string text;
+        bool otherDocument;  // well formed, without the root or the section
+    } badFiles[] = {
+        {"broken", "<ROOT_ANALYZER><SYSTEM_INFO>", false},
+        {"empty", "", false},
+        {"other root", "<ROOT_OTHER><SYSTEM_INFO/></ROOT_OTHER>", true},
+        {"no section", "<ROOT_ANALYZER><OTHER_INFO/></ROOT_ANALYZER>", true},
+        {"two roots", backup + "<ROOT_ANALYZER/>", false},
+        {"zero-filled tail", backup.substr(0, 200) + std::string(backup.size() - 200, '\0'), false},
+    };
+    const std::string shape = "\" has no ROOT_ANALYZER with a readable SYSTEM_INFO";
+    const std::string notUpdated =
+        "SystemOperationFile::LoadDocument  The run counters are not updated until the operation file is repaired";
+    for (const auto& bad : badFiles)
+    {
+        SCOPED_TRACE(bad.name);
+        TempRoot::WriteText(m_primary, bad.text);
         TempRoot::WriteText(m_backup, backup);
-        SystemOperationFile* file = Reload();
-        ASSERT_NE(nullptr, file) << primary.first;
-        EXPECT_EQ("41", file->GetItemValue(kCounter)) << primary.first;
+        SystemOperationFile* file = LoadOnce();
+        ASSERT_NE(nullptr, file);
+        EXPECT_EQ("41", file->GetItemValue(kCounter));
+        EXPECT_EQ(bad.otherDocument ? 1 : 0, m_log.Count("SystemOperationFile::LoadDocument  \"" + m_primary + shape));
 
         // The next save rewrites both files whole.
         ASSERT_TRUE(file->IncrementUIntItem(kCounter, 1));
         ASSERT_TRUE(file->Save());
         EXPECT_EQ(TempRoot::ReadText(m_primary), TempRoot::ReadText(m_backup));
-        EXPECT_EQ("42", Reload()->GetItemValue(kCounter)) << primary.first;
+        EXPECT_EQ("42", Reload()->GetItemValue(kCounter));
 
-        TempRoot::WriteText(m_primary, primary.second);
-        TempRoot::WriteText(m_backup, primary.second);
-        EXPECT_EQ("0", Reload()->GetItemValue(kCounter)) << primary.first << ": both unusable";
+        // Without a usable file the default starts the counts again, unless that would overwrite a
+        // document someone wrote: then nothing is counted, and the next look loads again.
+        for (const auto& files : {std::make_pair(bad.text, bad.text), std::make_pair(bad.text, std::string()),
+                                  std::make_pair(std::string(), bad.text)})
+        {
+            TempRoot::WriteText(m_primary, files.first);
+            TempRoot::WriteText(m_backup, files.second);
+            file = LoadOnce();
+            if (!bad.otherDocument)
+            {
+                ASSERT_NE(nullptr, file);
+                EXPECT_EQ("0", file->GetItemValue(kCounter));
+                EXPECT_TRUE(m_log.Texts().empty());
+                continue;
+            }
+            EXPECT_EQ(nullptr, file);
+            EXPECT_EQ(files.first.empty() ? 0 : 1, m_log.CountContaining(m_primary + shape));
+            EXPECT_EQ(files.second.empty() ? 0 : 1, m_log.CountContaining(m_backup + shape));
+            EXPECT_EQ(1, m_log.Count(notUpdated));
+            EXPECT_EQ(nullptr, SystemOperationFile::GetInstance());
+            EXPECT_EQ(files.first, TempRoot::ReadText(m_primary));
+            EXPECT_EQ(files.second, TempRoot::ReadText(m_backup));
+        }
     }
-    EXPECT_TRUE(m_log.Texts().empty());
+    TempRoot::WriteText(m_backup, backup);
+    EXPECT_EQ("41", Reload()->GetItemValue(kCounter)) << "a repaired file is loaded";
 }
 
-TEST_F(OperationFileFixture, SaveReportsAFailedPrimaryButStillWritesTheBackup)
+TEST_F(OperationFileFixture, SaveReportsWhetherTheBackupWasWritten)
 {
-    SystemOperationFile* file = SystemOperationFile::GetInstance();
-    ASSERT_EQ(0, ::mkdir(m_primary.c_str(), 0755));
-    ASSERT_TRUE(file->SetItemValue(kCounter, "9"));
-    EXPECT_FALSE(file->Save());
-    EXPECT_EQ("9", Reload()->GetItemValue(kCounter)) << "the backup was written";
+    // A directory in a file's place makes its save fail; the other file is still written.
+    const struct
+    {
+        const std::string* blocked;
+        bool saved;
+    } cases[] = {{&m_primary, true}, {&m_backup, false}};
+    int value = 9;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(*c.blocked);
+        std::remove(c.blocked->c_str());
+        ASSERT_EQ(0, ::mkdir(c.blocked->c_str(), 0755));
+        SystemOperationFile* file = Reload();
+        ASSERT_NE(nullptr, file);
+        ASSERT_TRUE(file->SetItemValue(kCounter, std::to_string(value)));
+        EXPECT_EQ(c.saved, file->Save());
+        EXPECT_EQ(std::to_string(value), Reload()->GetItemValue(kCounter)) << "the other file was written";
+        ASSERT_EQ(0, ::rmdir(c.blocked->c_str()));
+        ++value;
+    }
 }
 
 // A power loss while Save writes one file leaves that file cut anywhere (or padded with zeros); the other

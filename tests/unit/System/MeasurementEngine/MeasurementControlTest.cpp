@@ -298,33 +298,72 @@ TEST_F(Cycle, PrimingTurnsThePumpWithTheValveOpenThenHomesIt)
     EXPECT_TRUE(Exported().empty());
 }
 
-TEST_F(Cycle, WithoutAnEmitterTheStepsStillRunToAResult)
+TEST_F(Cycle, ADeviceThatCannotBeSetUpEndsTheCycleAtTheFirstStepThatNeedsIt)
 {
-    // The configuration can no longer give a channel below 0; an emitter that fails to set up must still
-    // leave a cycle that runs to its end.
-    ASSERT_TRUE(LoadConfiguration());
-    ASSERT_TRUE(m_control->ReadConfiguration());
-    ASSERT_TRUE(m_control->ApplyConfiguration());
-    StepDefinition steps;
-    ASSERT_TRUE(steps.Build(GetSystemConfiguration()->GetMeasurementEngineConfigInfo()->GetMeasurementSteps()));
-    MeasurementStepController& controller = m_control->GetStepController();
-    controller.SetEmitterChannel(-1);
-    LogCapture log;
-    controller.InitializeAllSystems();
-    for (int index = 0; index < kMeasurementStepCount; ++index)
+    // Set-up stops at the first system that fails; the ones after it stay unbuilt.
+    const std::string emitter = "MeasurementStepController::InitializeEmitterSystem  ";
+    const std::string refused = "MeasurementStepController::ExecuteStep  Unable to execute step ";
+    const struct
     {
-        EXPECT_TRUE(controller.ExecuteStep(steps.GetStep(index))) << index;
+        const char* name;
+        int channel;  // the emitter's, in place of the configured one
+        const char* knobs;
+        std::string setUpFailure;
+        std::string stepFailure;
+        size_t stepsRun;
+    } cases[] = {
+        {"emitter on a channel the chip lacks", 5, "", emitter + "Unable to create LED emitter System",
+         refused + "0 \"HomePosition\": its LED emitter is not set up", 0},
+        {"emitter channel not set", -1, "", emitter + "initial values not set",
+         refused + "0 \"HomePosition\": its LED emitter is not set up", 0},
+        {"no converter node", 0, "missing = /dev/spidev32765.1\n",
+         "MeasurementStepController::InitializeDetectorSystem  Unable to create detector System",
+         refused + "0 \"HomePosition\": its LED emitter is not set up", 0},
+        // The steps before the first that stirs need no stir bar and run.
+        {"stir bar line held elsewhere", 0, "claimed_lines = PB15\n",
+         "MeasurementStepController::InitializeStirBarSystem  Unable to create stirbar motor",
+         refused + "4 \"SampleFlushDelivery\": its stir bar is not set up", 4},
+    };
+    // Short steps before the stirring one: no home search, one dark reading.
+    std::vector<TestStep> steps = ShortCycle();
+    steps[0] = TestStep();
+    steps[1].duration = 200;
+    ASSERT_TRUE(LoadConfiguration(DefaultEngineItems(), steps));
+    ASSERT_TRUE(m_control->ReadConfiguration());
+    size_t statusTexts = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteKnobs(c.knobs);
+        ASSERT_TRUE(m_control->ApplyConfiguration());
+        m_control->GetStepController().SetEmitterChannel(c.channel);
+        LogCapture log;
+        EXPECT_FALSE(m_control->PerformMeasurement());
+        EXPECT_EQ(1, log.Count(c.setUpFailure));
+        EXPECT_EQ(1, log.Count(c.stepFailure));
+        EXPECT_EQ(1, log.CountContaining("Unable to execute step"));
+
+        statusTexts += c.stepsRun + 1;
+        ASSERT_TRUE(WaitUntil([&] { return m_probe->StatusTexts().size() >= statusTexts; }, seconds(10)));
+        const std::vector<std::string> texts = m_probe->StatusTexts();
+        ASSERT_EQ(statusTexts, texts.size());
+        EXPECT_EQ("Waiting for Next Measurement Initiation", texts.back());
+        if (c.stepsRun > 0)
+        {
+            EXPECT_EQ("Executing " + std::string(StepDescriptions[c.stepsRun - 1].c_str()) + " Step",
+                      texts[texts.size() - 2]);
+        }
+        // The steps that ran drove their devices: the dark step read the detector.
+        for (const MeasurementProbe::StepRecord& record : m_probe->Steps())
+        {
+            EXPECT_FALSE(record.values.empty()) << record.stepIndex;
+        }
+        EXPECT_TRUE(m_probe->Results().empty());
+        EXPECT_EQ(0, m_control->GetCycleCount());
+        EXPECT_TRUE(Exported().empty());
+        EXPECT_DOUBLE_EQ(0.0, Instrument().Light());
     }
-    controller.DestroyAllSystems();
-    EXPECT_EQ(1, log.Count("MeasurementStepController::InitializeEmitterSystem  initial values not set"));
-    EXPECT_DOUBLE_EQ(100.0, controller.GetDutyCycle());
-    EXPECT_EQ(0, controller.GetLEDAdjustTime());
-    // The detector exists but never ran: no readings, statistics 0, transmittance 1.
-    EXPECT_DOUBLE_EQ(0.0, controller.GetDarkMean());
-    EXPECT_DOUBLE_EQ(0.0, controller.GetReferenceMean());
-    EXPECT_EQ("-0.000000", Fixed(controller.CalculateAbsorbance()));
-    EXPECT_EQ("-0.000000", Fixed(controller.CalculateConcentration()));
-    EXPECT_TRUE(Exported().empty());
+    EXPECT_EQ(1U, m_probe->Steps().size());
 }
 
 TEST_F(Cycle, ADeadDetectorGivesNoReadingsAndSaysSoOncePerStep)
@@ -376,29 +415,38 @@ TEST_F(Cycle, ADeadDetectorGivesNoReadingsAndSaysSoOncePerStep)
     }
 }
 
-TEST_F(Cycle, StepsWithoutAnyDeviceSystemAreSafe)
+TEST_F(Cycle, StepsWithoutTheirDeviceSystemsAreRefused)
 {
-    // A controller whose systems were never built runs every kind of step without touching a device.
+    // A controller whose systems were never built refuses every step that needs a device, and touches none.
     MeasurementStepController controller;
     controller.SetDutyCycle(30.0);
     MeasurementStep step;
     step.SetADCMonitorOn(true);
     step.SetLEDOn(true);
+    LogCapture log;
     for (int index : {1, 6, 7, 16, 3})
     {
         step.SetStepIndex(index);
-        EXPECT_TRUE(controller.ExecuteStep(&step)) << index;
+        EXPECT_FALSE(controller.ExecuteStep(&step)) << index;
     }
+    EXPECT_EQ(5, log.CountContaining("its detector is not set up"));
     EXPECT_FALSE(controller.ExecuteStep(nullptr));
+    // An LED adjustment that does not measure needs no device.
+    step.SetStepIndex(kLEDAdjustmentStepIndex);
+    step.SetADCMonitorOn(false);
+    EXPECT_TRUE(controller.ExecuteStep(&step));
     EXPECT_EQ(0, controller.GetLEDAdjustTime());
     EXPECT_DOUBLE_EQ(0.0, controller.GetDarkMean());
     EXPECT_DOUBLE_EQ(0.0, controller.GetReferenceMean());
     EXPECT_DOUBLE_EQ(0.0, controller.GetSampleMean());
-    EXPECT_DOUBLE_EQ(1.0, controller.CalculateTransmittance());
     EXPECT_TRUE(controller.GetDetectorReadings().empty());
-    EXPECT_TRUE(m_probe->WaitForStatus("Executing Sample Flush & Delivery Verify Flow Step", seconds(10)));
     EXPECT_TRUE(m_probe->WaitForStatus("LED Adjustment Results: LED DutyCycle = 30.000000%% and LED Adjust Time = 0ms",
                                        seconds(10)));
+    EXPECT_EQ(std::vector<std::string>({"Executing LED Adjustment Step",
+                                        "LED Adjustment Results: LED DutyCycle = 30.000000%% and LED Adjust Time = "
+                                        "0ms"}),
+              m_probe->StatusTexts());
+    EXPECT_TRUE(Exported().empty());
 }
 
 // Starts and stops from two threads at once, as the engine's thread and a resetting thread do.

@@ -265,6 +265,27 @@ TEST_F(ConfigurationFaults, EachMistakeIsNamedOnceAndEndsInTheStateOfAMissingKey
          "started, no measurement cycle",
          {cycle + "Invalid configuration item \"PrimeCycleCount\"" + engine + ": 99999999999 is outside 0 to 1000"},
          ""},
+        // The PWM chip has channels 0 to 3.
+        {"emitter channel 4", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "4"),
+         "started, no measurement cycle",
+         {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": 4 is outside 0 to 3"}, ""},
+        {"emitter channel 5", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "5"),
+         "started, no measurement cycle",
+         {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": 5 is outside 0 to 3"}, ""},
+        {"emitter channel -1", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "-1"),
+         "started, no measurement cycle",
+         {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": -1 is outside 0 to 3"}, ""},
+        // The other channels drive the pump, the stir bar and the valve.
+        {"emitter on the pump's channel", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "1"),
+         "started, no measurement cycle",
+         {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": 1 is the PWM channel of the "
+                  "reagent pump"},
+         ""},
+        {"emitter on the valve's channel", SetValue("<MEASUREMENT_ENGINE_INFO>", "EmitterChannel", "3"),
+         "started, no measurement cycle",
+         {cycle + "Invalid configuration item \"EmitterChannel\"" + engine + ": 3 is the PWM channel of the "
+                  "sample valve"},
+         ""},
         {"negative reject number", SetValue("<MEASUREMENT_ENGINE_INFO>", "DarkLowRejectNum", "-1"),
          "started, no measurement cycle",
          {cycle + "Invalid configuration item \"DarkLowRejectNum\"" + engine + ": -1 is outside 0 to 1000"}, ""},
