@@ -32,6 +32,9 @@ const char* const kQuietOption = "-q";
 
 // How often a player between two plays looks whether the program that started it is still there.
 const long kParentCheckNanoseconds = 100000000L;
+// The least pause after an attempt that did not play: a short gap with a tool that cannot be run would
+// keep a processor busy with attempts.
+const long kRetryNanoseconds = 100000000L;
 const long kNanosecondsPerSecond = 1000000000L;
 // How often a caller looks whether its mixer has ended.
 const long kMixerCheckNanoseconds = 5000000L;
@@ -277,13 +280,15 @@ PlayOutcome PlayOnce(const PlayerPlan& plan)
     return notRun ? PlayOutcome::ToolNotRun : PlayOutcome::Played;
 }
 
-// The gap between two plays, cut short when the program has gone.
-void PauseBetweenPlays(const PlayerPlan& plan)
+// The gap between two plays, at least the retry pause after one that did not play; cut short when the
+// program has gone.
+void PauseBetweenPlays(const PlayerPlan& plan, bool played)
 {
+    const bool retry = !played && plan.gapSeconds == 0 && plan.gapNanoseconds < kRetryNanoseconds;
     struct timespec deadline;
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += plan.gapSeconds;
-    deadline.tv_nsec += plan.gapNanoseconds;
+    deadline.tv_nsec += retry ? kRetryNanoseconds : plan.gapNanoseconds;
     if (deadline.tv_nsec >= kNanosecondsPerSecond)
     {
         deadline.tv_sec += 1;
@@ -341,7 +346,8 @@ void PauseBetweenPlays(const PlayerPlan& plan)
     bool toldNotRun = false;
     for (;;)
     {
-        if (PlayOnce(plan) == PlayOutcome::ToolNotRun && !toldNotRun)
+        const PlayOutcome outcome = PlayOnce(plan);
+        if (outcome == PlayOutcome::ToolNotRun && !toldNotRun)
         {
             WriteText(STDERR_FILENO, plan.run.notRunText.c_str());
             toldNotRun = true;
@@ -350,7 +356,7 @@ void PauseBetweenPlays(const PlayerPlan& plan)
         {
             ::_exit(0);
         }
-        PauseBetweenPlays(plan);
+        PauseBetweenPlays(plan, outcome == PlayOutcome::Played);
         if (ParentHasGone(plan))
         {
             ::_exit(0);

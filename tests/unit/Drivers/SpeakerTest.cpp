@@ -278,15 +278,15 @@ TEST_F(SpeakerTest, AStopEndsTheToolWithItsPlayerAndTheToolRunsWithDefaultSignal
     EXPECT_TRUE(toolEnded);
 }
 
-TEST_F(SpeakerTest, APlayerThatCannotRunItsToolSaysSoOnceAndKeepsTryingAtItsGap)
+TEST_F(SpeakerTest, APlayerThatCannotRunItsToolSaysSoOnceAndKeepsTryingWithoutSpinning)
 {
     OnlyTheBoardsToolsOnPath();
     ASSERT_EQ(0, unlink(ToolPath("aplay").c_str()));
     Console console;
     Speaker speaker;
-    ASSERT_TRUE(speaker.Play("/sounds/one.wav", 100000));
+    // No gap: the attempts still pause.
+    ASSERT_TRUE(speaker.Play("/sounds/one.wav", 0));
     const pid_t player = speaker.GetPlayerPid();
-    // About six attempts.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const long busy = ProcessorTicks(player);
 
@@ -295,7 +295,7 @@ TEST_F(SpeakerTest, APlayerThatCannotRunItsToolSaysSoOnceAndKeepsTryingAtItsGap)
     EXPECT_TRUE(m_tools->WaitForLines(1, seconds(20)));
     speaker.Stop();
     EXPECT_EQ("Speaker: aplay could not be run\n", console.Err());
-    // Idle between attempts: a player that skipped its gap would have spent most of that time.
+    // Idle between attempts: a player that retried at once would have spent most of that time.
     EXPECT_LT(busy, sysconf(_SC_CLK_TCK) * 3 / 10);
 }
 
