@@ -440,8 +440,6 @@ std::vector<std::string> MixerSet(const char* control, const std::string& value)
 }
 }  // namespace
 
-constexpr std::chrono::milliseconds Speaker::kMixerTimeLimit;
-
 Speaker::Speaker() : m_pid(-1)
 {
 }

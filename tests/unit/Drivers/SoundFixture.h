@@ -8,7 +8,9 @@
 
 #include "Drivers/InstrumentFixture.h"
 #include "Drivers/Speaker.h"
+#include "support/Processes.h"
 #include "support/SoundTools.h"
+#include "support/WaitUntil.h"
 
 // A simulated board whose aplay plays for 100 ms, its sound tools first on PATH.
 class SoundFixture : public InstrumentFixture
@@ -34,7 +36,8 @@ protected:
         const size_t before = m_tools->Lines().size();
         return speaker.Play("/sounds/one.wav", 100000) &&
                m_tools->WaitForLines(before + 1, std::chrono::seconds(20)) &&
-               kill(speaker.GetPlayerPid(), SIGSTOP) == 0;
+               kill(speaker.GetPlayerPid(), SIGSTOP) == 0 &&
+               WaitUntil([&] { return Processes::State(speaker.GetPlayerPid()) == 'T'; }, std::chrono::seconds(20));
     }
 
     std::unique_ptr<SoundToolsOnPath> m_tools;
