@@ -13,7 +13,8 @@ from test_run_simulation import processes_of
 
 ACK_TIMEOUT = 5.0
 LAMP_IDLE = "Changing to IDLE_STATE State for - RemoteIndicatorControl"
-LAMP_FAILED = ("RemoteIndicator::Init Configuring visual or audio failed", "RemoteIndicatorControl - Init method failed!")
+LAMP_FAILED = ("RemoteIndicator::Init Configuring visual or audio failed",
+               "RemoteIndicatorControl - Init method failed!")
 RESULT = "Data Message (MEASUREMENT_DATA_MESSAGE) : From - MeasurementEngine : To - SystemMonitor"
 LAMP_LINES = ["pioD%d" % pin for pin in test_measurement.LAMP_PINS]
 # The mixer's time limit; the teardown pauses 1 s before the router and 1 s before the logger.

@@ -50,5 +50,7 @@ TEST_P(DelayTest, RunsItsLengthUntilStoppedThenEndsEveryWaitAtOnceUntilResumed)
 }
 
 INSTANTIATE_TEST_SUITE_P(SleepingAndBusy, DelayTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& waitKind) { return waitKind.param ? "Busy" : "Sleeping"; });
+                         [](const ::testing::TestParamInfo<bool>& waitKind) {
+                             return waitKind.param ? "Busy" : "Sleeping";
+                         });
 }  // namespace

@@ -72,8 +72,8 @@ TEST_F(RemoteIndicatorTest, InitSetsTheMixerAndClaimsTheSixLinesAsOutputs)
     for (const Board::LampLed& led : Board::kLampLeds)
     {
         ASSERT_EQ(SysfsFile::Done, SysfsFile::Write("/sys/class/gpio/export", std::to_string(led.line.Number())));
-        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write("/sys/class/gpio/pioD" + std::to_string(led.line.pin) + "/direction",
-                                                    "in"));
+        const std::string line = "/sys/class/gpio/pioD" + std::to_string(led.line.pin);
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write(line + "/direction", "in"));
     }
     {
         RemoteIndicator lamp;
