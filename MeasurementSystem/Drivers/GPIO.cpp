@@ -25,6 +25,12 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_numbers.insert(number);
     }
+    // False when a live object already owns the line.
+    bool TryClaim(int number)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_numbers.insert(number).second;
+    }
     void Release(int number)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -121,6 +127,21 @@ bool GPIO::Export()
     m_claimed = true;
     Claims().Claim(Number());
     return true;
+}
+
+bool GPIO::TakeOver()
+{
+    if (m_rejected || m_claimed)
+    {
+        return m_valid;
+    }
+    if (!IsExported() || !Claims().TryClaim(Number()))
+    {
+        return false;
+    }
+    m_claimed = true;
+    m_valid = Configure(kInput, kNoEdge);
+    return m_valid;
 }
 
 bool GPIO::Unexport()

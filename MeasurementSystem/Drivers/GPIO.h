@@ -36,6 +36,11 @@ public:
     bool IsExported() const;
     bool Export();
     bool Unexport();
+    // Makes a line that is exported, though by no live object of this program (a run that ended without
+    // releasing it: a kill, a crash), this object's own, as if it had exported it, and configures it as
+    // an input; the result is the new validity. A line another object holds, or whose directory is
+    // missing, stays as it is and gives false.
+    bool TakeOver();
 
     bool SetDirection(int direction);
     bool SetEdge(int edge);

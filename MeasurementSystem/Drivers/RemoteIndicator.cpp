@@ -118,7 +118,8 @@ bool RemoteIndicator::Init(const RemoteIndicatorSettings& settings)
             holder.reset(new (std::nothrow) GPIO(wire.port, wire.pin));
             created = created && holder != nullptr;
         }
-        // A line that someone else already holds leaves its object invalid: the lamp must not drive it.
+        // A line left exported by an earlier run that did not release it is the lamp's all the same;
+        // one that a kernel driver or another object of the program holds is not the lamp's to drive.
         m_valid = created;
         for (const Wiring::Line& line : Wiring::kLines)
         {
@@ -127,7 +128,7 @@ bool RemoteIndicator::Init(const RemoteIndicatorSettings& settings)
                 break;
             }
             GPIO& gpio = *(this->*line.holder);
-            m_valid = gpio.IsValid() && gpio.Configure(GPIO::kOutput, GPIO::kNoEdge);
+            m_valid = (gpio.IsValid() || gpio.TakeOver()) && gpio.Configure(GPIO::kOutput, GPIO::kNoEdge);
         }
     }
     if (!m_valid)

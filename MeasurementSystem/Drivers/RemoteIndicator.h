@@ -38,7 +38,8 @@ public:
     // Releases the lines, then stops the sound.
     ~RemoteIndicator();
 
-    // Unmutes and sets the volume, then claims the six lines as outputs.
+    // Unmutes and sets the volume, then claims the six lines as outputs (taking over lines that an
+    // earlier run left exported).
     bool Init(const RemoteIndicatorSettings& settings);
     // The previous code's sound always ends; then the code's LEDs are lit and its sound starts.
     bool SetLEDColors(int code);

@@ -1,14 +1,17 @@
 #include "Drivers/Speaker.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,68 +21,85 @@ extern char** environ;
 
 namespace
 {
-const char* const kMixer = "amixer ";
-const char* const kMaster = "Master ";
-const char* const kOutputMixer = "'Output Mixer HiFi' ";
-const char* const kSet = "set -q ";
-
-// The player runs "aplay -q <path>" from an argument vector, the words a shell would have split.
+// "amixer set -q 'Output Mixer HiFi' unmute" and "amixer set -q Master 95%,95%", as the words a shell
+// would have split; the player runs "aplay -q <path>" the same way.
+const char* const kMixerProgram = "amixer";
+const char* const kSetWords[] = {"set", "-q"};
+const char* const kMasterControl = "Master";
+const char* const kOutputMixerControl = "Output Mixer HiFi";
 const char* const kPlayerProgram = "aplay";
 const char* const kQuietOption = "-q";
 
 // How often a player between two plays looks whether the program that started it is still there.
 const long kParentCheckNanoseconds = 100000000L;
+// The least pause after an attempt that did not play: a short gap with a tool that cannot be run would
+// keep a processor busy with attempts.
+const long kRetryNanoseconds = 100000000L;
 const long kNanosecondsPerSecond = 1000000000L;
+// How often a caller looks whether its mixer has ended.
+const long kMixerCheckNanoseconds = 5000000L;
 
-// Everything the player child needs, made before fork: after it, the child of a multi-threaded program
-// may call nothing that allocates or locks.
-struct PlayerPlan
+std::atomic<long long> g_mixerLimitMs{Speaker::kMixerTimeLimit.count()};
+
+// Everything a child needs to run a tool, made before fork: after it, the child of a multi-threaded
+// program may call nothing that allocates or locks. Built in place; the pointers refer to its own strings.
+struct ToolRun
 {
-    // "<dir>/aplay" for each directory of PATH, in order: execvp's search, done ahead.
+    ToolRun(const char* tool, const std::vector<std::string>& arguments) : words(arguments)
+    {
+        words.insert(words.begin(), tool);
+        const char* searched = std::getenv("PATH");
+        const std::string directories = searched != nullptr ? searched : "/bin:/usr/bin";
+        size_t start = 0;
+        for (;;)
+        {
+            const size_t end = directories.find(':', start);
+            const std::string directory =
+                directories.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            programs.push_back((directory.empty() ? std::string(".") : directory) + "/" + tool);
+            if (end == std::string::npos)
+            {
+                break;
+            }
+            start = end + 1;
+        }
+        for (std::string& word : words)
+        {
+            argumentPointers.push_back(&word[0]);
+        }
+        argumentPointers.push_back(nullptr);
+        notRunText = std::string("Speaker: ") + tool + " could not be run\n";
+        const long limit = ::sysconf(_SC_OPEN_MAX);
+        highestDescriptor = limit > 0 ? limit - 1 : 1023;
+    }
+    ToolRun(const ToolRun&) = delete;
+    ToolRun& operator=(const ToolRun&) = delete;
+
+    // "<dir>/<tool>" for each directory of PATH, in order: execvp's search, done ahead.
     std::vector<std::string> programs;
-    std::vector<char*> programPointers;
-    std::string path;
-    char* arguments[4] = {};
-    pid_t parent = 0;
-    long gapSeconds = 0;
-    long gapNanoseconds = 0;
+    std::vector<std::string> words;
+    std::vector<char*> argumentPointers;
+    std::string notRunText;
     long highestDescriptor = 0;
 };
 
-void BuildPlan(PlayerPlan& plan, const StdString& path, int gapMicroseconds)
+struct PlayerPlan
 {
-    const char* searched = std::getenv("PATH");
-    const std::string directories = searched != nullptr ? searched : "/bin:/usr/bin";
-    size_t start = 0;
-    for (;;)
+    PlayerPlan(const StdString& path, int gapMicroseconds)
+        : run(kPlayerProgram, {kQuietOption, path}), parent(::getpid())
     {
-        const size_t end = directories.find(':', start);
-        std::string directory = directories.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        plan.programs.push_back((directory.empty() ? std::string(".") : directory) + "/" + kPlayerProgram);
-        if (end == std::string::npos)
-        {
-            break;
-        }
-        start = end + 1;
+        const long gap = gapMicroseconds > 0 ? gapMicroseconds : 0;
+        gapSeconds = gap / 1000000L;
+        gapNanoseconds = (gap % 1000000L) * 1000L;
     }
-    for (std::string& program : plan.programs)
-    {
-        plan.programPointers.push_back(&program[0]);
-    }
-    plan.path = path;
-    plan.arguments[0] = const_cast<char*>(kPlayerProgram);
-    plan.arguments[1] = const_cast<char*>(kQuietOption);
-    plan.arguments[2] = &plan.path[0];
-    plan.arguments[3] = nullptr;
-    plan.parent = ::getpid();
-    const long gap = gapMicroseconds > 0 ? gapMicroseconds : 0;
-    plan.gapSeconds = gap / 1000000L;
-    plan.gapNanoseconds = (gap % 1000000L) * 1000L;
-    const long limit = ::sysconf(_SC_OPEN_MAX);
-    plan.highestDescriptor = limit > 0 ? limit - 1 : 1023;
-}
 
-// ---- the player child: async-signal-safe calls only ----
+    ToolRun run;
+    pid_t parent;
+    long gapSeconds = 0;
+    long gapNanoseconds = 0;
+};
+
+// ---- children of the program: async-signal-safe calls only ----
 
 void WriteAll(int fd, const char* text, size_t length)
 {
@@ -152,41 +172,123 @@ void CloseDescriptorsAbove2(long highest)
     }
 }
 
+// Every signal at its default action and none blocked, as a program started from a clean shell has
+// them: the program ignores and blocks signals for its own reasons, and its launcher may have left it
+// more (an ignored SIGTERM would keep a player from ever ending when asked).
+void DefaultSignals()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    ::sigemptyset(&action.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+    {
+        if (signal != SIGKILL && signal != SIGSTOP)
+        {
+            // The C library's own signals refuse; they are none of the tool's business.
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Runs the tool in this child. When it cannot be run, one byte goes to report if there is one (the
+// caller then decides whether to say so), else its text to stderr.
+[[noreturn]] void ExecTool(const ToolRun& run, int report)
+{
+    DefaultSignals();
+    for (const std::string& program : run.programs)
+    {
+        ::execve(program.c_str(), run.argumentPointers.data(), environ);
+    }
+    if (report >= 0)
+    {
+        const char failed = 1;
+        WriteAll(report, &failed, 1);
+    }
+    else
+    {
+        WriteText(STDERR_FILENO, run.notRunText.c_str());
+    }
+    ::_exit(127);
+}
+
 bool ParentHasGone(const PlayerPlan& plan)
 {
     return ::getppid() != plan.parent;
 }
 
-void PlayOnce(const PlayerPlan& plan)
+enum class PlayOutcome
 {
-    const pid_t player = ::fork();
-    if (player < 0)
+    Played,
+    ToolNotRun,
+    NoChild,
+};
+
+// One play of the sound, in the player's process group.
+PlayOutcome PlayOnce(const PlayerPlan& plan)
+{
+    // Closed by the exec that succeeds; a byte on it tells that none did.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
     {
-        WriteText(STDERR_FILENO, "Speaker: error in player\n");
-        return;
+        report[0] = -1;
+        report[1] = -1;
     }
-    if (player == 0)
+    const pid_t tool = ::fork();
+    if (tool < 0)
     {
-        for (char* program : plan.programPointers)
+        if (report[0] >= 0)
         {
-            ::execve(program, plan.arguments, environ);
+            ::close(report[0]);
+            ::close(report[1]);
         }
-        WriteText(STDERR_FILENO, "Speaker: aplay could not be run\n");
-        ::_exit(127);
+        WriteText(STDERR_FILENO, "Speaker: error in player\n");
+        return PlayOutcome::NoChild;
+    }
+    if (tool == 0)
+    {
+        if (report[0] >= 0)
+        {
+            ::close(report[0]);
+        }
+        ExecTool(plan.run, report[1]);
+    }
+    bool notRun = false;
+    if (report[0] >= 0)
+    {
+        ::close(report[1]);
+        char failed = 0;
+        ssize_t got;
+        while ((got = ::read(report[0], &failed, 1)) < 0 && errno == EINTR)
+        {
+        }
+        notRun = got == 1;
+        ::close(report[0]);
     }
     int status = 0;
-    while (::waitpid(player, &status, 0) < 0 && errno == EINTR)
+    while (::waitpid(tool, &status, 0) < 0 && errno == EINTR)
     {
     }
+    // Without the pipe: the exit status that a tool which could not be run leaves.
+    if (report[0] < 0)
+    {
+        notRun = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+    }
+    return notRun ? PlayOutcome::ToolNotRun : PlayOutcome::Played;
 }
 
-// The gap between two plays, cut short when the program has gone.
-void PauseBetweenPlays(const PlayerPlan& plan)
+// The gap between two plays, at least the retry pause after one that did not play; cut short when the
+// program has gone.
+void PauseBetweenPlays(const PlayerPlan& plan, bool played)
 {
+    const bool retry = !played && plan.gapSeconds == 0 && plan.gapNanoseconds < kRetryNanoseconds;
     struct timespec deadline;
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += plan.gapSeconds;
-    deadline.tv_nsec += plan.gapNanoseconds;
+    deadline.tv_nsec += retry ? kRetryNanoseconds : plan.gapNanoseconds;
     if (deadline.tv_nsec >= kNanosecondsPerSecond)
     {
         deadline.tv_sec += 1;
@@ -218,11 +320,17 @@ void PauseBetweenPlays(const PlayerPlan& plan)
 
 [[noreturn]] void RunPlayer(const PlayerPlan& plan)
 {
-    // The program blocks the termination signals in every thread; the player must be stoppable.
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    CloseDescriptorsAbove2(plan.highestDescriptor);
+    // The parent makes the group too; whichever comes first, Stop finds it.
+    ::setpgid(0, 0);
+    DefaultSignals();
+    // The player's own texts must not end it when the program's output has no reader left; the tools
+    // get the default again.
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    CloseDescriptorsAbove2(plan.run.highestDescriptor);
 
     char text[128];
     size_t length = 0;
@@ -234,14 +342,21 @@ void PauseBetweenPlays(const PlayerPlan& plan)
     Append(text, sizeof text, length, "\n");
     WriteAll(STDOUT_FILENO, text, length);
 
+    // Said once for this play request; the attempts go on at the gap, in case the tool comes back.
+    bool toldNotRun = false;
     for (;;)
     {
-        PlayOnce(plan);
+        const PlayOutcome outcome = PlayOnce(plan);
+        if (outcome == PlayOutcome::ToolNotRun && !toldNotRun)
+        {
+            WriteText(STDERR_FILENO, plan.run.notRunText.c_str());
+            toldNotRun = true;
+        }
         if (ParentHasGone(plan))
         {
             ::_exit(0);
         }
-        PauseBetweenPlays(plan);
+        PauseBetweenPlays(plan, outcome == PlayOutcome::Played);
         if (ParentHasGone(plan))
         {
             ::_exit(0);
@@ -249,9 +364,79 @@ void PauseBetweenPlays(const PlayerPlan& plan)
     }
 }
 
-bool RunMixer(const std::string& command)
+// ---- the program's side ----
+
+bool TimeIsUp(const struct timespec& deadline)
 {
-    return std::system(command.c_str()) >= 0;
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+void Reap(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+}
+
+// Runs the mixer with words as its arguments and waits, within the limit, for it to end. Its exit
+// status is not looked at.
+bool RunMixer(const std::vector<std::string>& words)
+{
+    const ToolRun run(kMixerProgram, words);
+    const long long limitMs = g_mixerLimitMs.load();
+    struct timespec deadline;
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(limitMs / 1000);
+    deadline.tv_nsec += static_cast<long>(limitMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= kNanosecondsPerSecond)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= kNanosecondsPerSecond;
+    }
+
+    const pid_t mixer = ::fork();
+    if (mixer < 0)
+    {
+        return false;
+    }
+    if (mixer == 0)
+    {
+        ::setpgid(0, 0);
+        CloseDescriptorsAbove2(run.highestDescriptor);
+        ExecTool(run, -1);
+    }
+    ::setpgid(mixer, mixer);
+    for (;;)
+    {
+        int status = 0;
+        const pid_t ended = ::waitpid(mixer, &status, WNOHANG);
+        // ECHILD: the child was reaped for us, as when SIGCHLD is ignored.
+        if (ended == mixer || (ended < 0 && errno != EINTR))
+        {
+            return true;
+        }
+        if (ended == 0 && TimeIsUp(deadline))
+        {
+            // The mixer and whatever it started.
+            ::kill(-mixer, SIGKILL);
+            Reap(mixer);
+            PrintDriverMessage(stderr, "Speaker: amixer did not end in time\n");
+            return false;
+        }
+        const struct timespec pause = {0, kMixerCheckNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+std::vector<std::string> MixerSet(const char* control, const std::string& value)
+{
+    std::vector<std::string> words(std::begin(kSetWords), std::end(kSetWords));
+    words.push_back(control);
+    words.push_back(value);
+    return words;
 }
 }  // namespace
 
@@ -264,9 +449,23 @@ Speaker::~Speaker()
     Stop();
 }
 
+void Speaker::SetMixerTimeLimit(std::chrono::milliseconds limit)
+{
+    g_mixerLimitMs = limit.count() > 0 ? limit.count() : kMixerTimeLimit.count();
+}
+
+void Speaker::SignalPlayerGroup(pid_t player, int signal)
+{
+    // Never -1 or 0 as a group: that would be every process, or the program's own group.
+    if (player > 1)
+    {
+        ::kill(-player, signal);
+    }
+}
+
 bool Speaker::Unmute(bool on)
 {
-    return RunMixer(std::string(kMixer) + kSet + kOutputMixer + (on ? "unmute" : "mute"));
+    return RunMixer(MixerSet(kOutputMixerControl, on ? "unmute" : "mute"));
 }
 
 bool Speaker::SetVolume(int left, int right)
@@ -275,8 +474,7 @@ bool Speaker::SetVolume(int left, int right)
     {
         return false;
     }
-    return RunMixer(std::string(kMixer) + kSet + kMaster + std::to_string(left) + "%" + "," + std::to_string(right) +
-                    "%");
+    return RunMixer(MixerSet(kMasterControl, std::to_string(left) + "%" + "," + std::to_string(right) + "%"));
 }
 
 bool Speaker::Play(const StdString& path, int gapMicroseconds)
@@ -286,8 +484,7 @@ bool Speaker::Play(const StdString& path, int gapMicroseconds)
         PrintDriverMessage(stderr, "Speaker: already in play\n");
         return false;
     }
-    PlayerPlan plan;
-    BuildPlan(plan, path, gapMicroseconds);
+    const PlayerPlan plan(path, gapMicroseconds);
     const pid_t child = ::fork();
     if (child < 0)
     {
@@ -299,6 +496,8 @@ bool Speaker::Play(const StdString& path, int gapMicroseconds)
     {
         RunPlayer(plan);
     }
+    // Before anyone can stop it: the group is what Stop signals.
+    ::setpgid(child, child);
     const std::string text = "In Parent Process: Own pid = " + std::to_string(::getpid()) +
                              " and Child pid = " + std::to_string(child) + "\n";
     PrintDriverMessage(stdout, text.c_str());

@@ -50,10 +50,11 @@ void Speaker::Stop()
         return;
     }
 #if SPEAKER_STOP_KILLS_AT_ONCE
-    ::kill(m_pid, SIGKILL);
+    SignalPlayerGroup(m_pid, SIGKILL);
     Reap(m_pid);
 #else
-    ::kill(m_pid, SIGTERM);
+    // The player and the tool playing: a tool left to run holds the sound card and the program's output.
+    SignalPlayerGroup(m_pid, SIGTERM);
     bool reaped = false;
     for (int attempt = 0; attempt < kStopAttempts && !reaped; ++attempt)
     {
@@ -62,9 +63,11 @@ void Speaker::Stop()
     }
     if (!reaped)
     {
-        ::kill(m_pid, SIGKILL);
+        SignalPlayerGroup(m_pid, SIGKILL);
         Reap(m_pid);
     }
+    // What outlived the player (a tool deaf to SIGTERM) goes now: the group stays while it has members.
+    SignalPlayerGroup(m_pid, SIGKILL);
 #endif
     m_pid = -1;
 }

@@ -1,5 +1,7 @@
 #include "Platform/ProgramStart.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,28 @@
 #include "Platform/Simulation/SimulatedPlatform.h"
 #include "Platform/Simulation/SimulatedSoundTools.h"
 #endif
+
+namespace
+{
+// A launcher may hand the program ignored or blocked signals, and ignoring and blocking survive exec:
+// with SIGCHLD ignored the children are reaped behind the program's back, and with a termination
+// signal ignored or blocked the program cannot be stopped (a daemon resets them the same way).
+void RestoreDefaultSignals()
+{
+    const int relied[] = {SIGCHLD, SIGTERM, SIGINT, SIGHUP};
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : relied)
+    {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&set, signal);
+    }
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+}  // namespace
 
 bool StartProgram(int argc, char* argv[], const char* program, const std::string& version, int& exitCode)
 {
@@ -23,6 +47,8 @@ bool StartProgram(int argc, char* argv[], const char* program, const std::string
     {
         return false;
     }
+    // No thread runs yet: what is set here holds for every thread the program starts.
+    RestoreDefaultSignals();
 #if ANALYZER_SIMULATION
     const char* root = std::getenv(SimulatedPlatform::RootVariable);
     if (root == nullptr || *root == '\0')

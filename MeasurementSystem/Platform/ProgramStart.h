@@ -5,7 +5,8 @@
 #include <string>
 
 // The start that both programs share. "--version" alone prints version and a newline; anything but no
-// argument or a lone "&" ends the program at once; otherwise the process-wide platform is installed
+// argument or a lone "&" ends the program at once; otherwise SIGCHLD and the termination signals get
+// their default action, unblocked, whatever the launcher left, the process-wide platform is installed
 // (before any thread starts) and the program runs. Native builds run on the simulated instrument under
 // $SIMULATION_ROOT, its sound tools first on PATH, and without it print one line on stderr naming
 // program and end with 2.

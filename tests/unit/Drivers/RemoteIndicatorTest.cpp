@@ -9,6 +9,7 @@
 
 #include "Drivers/Demultiplexer.h"
 #include "Drivers/RemoteIndicator.h"
+#include "Drivers/SysfsFile.h"
 #include "Drivers/SoundFixture.h"
 #include "support/LampLines.h"
 #include "support/LogCapture.h"
@@ -65,6 +66,25 @@ TEST_F(RemoteIndicatorTest, InitSetsTheMixerAndClaimsTheSixLinesAsOutputs)
     }
     // Released with the lamp.
     EXPECT_FALSE(Exists("/sys/class/gpio/pioD16"));
+
+    // A run that ended without releasing its lines (a kill, a crash) left them exported, as inputs:
+    // the lamp takes them over, drives them, and releases them.
+    for (const Board::LampLed& led : Board::kLampLeds)
+    {
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write("/sys/class/gpio/export", std::to_string(led.line.Number())));
+        const std::string line = "/sys/class/gpio/pioD" + std::to_string(led.line.pin);
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write(line + "/direction", "in"));
+    }
+    {
+        RemoteIndicator lamp;
+        ASSERT_TRUE(lamp.Init(Settings()));
+        ASSERT_TRUE(lamp.SetLEDColors(7));
+        EXPECT_EQ("18 21", LitPins());
+    }
+    for (int pin = 16; pin <= 21; ++pin)
+    {
+        EXPECT_FALSE(Exists("/sys/class/gpio/pioD" + std::to_string(pin))) << pin;
+    }
 
     // A line that a kernel driver or another object of the program holds is not the lamp's to drive.
     WriteKnobs("claimed_lines = PD19\n");

@@ -3,11 +3,14 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 
 #include "Drivers/InstrumentFixture.h"
 #include "Drivers/Speaker.h"
+#include "support/Processes.h"
 #include "support/SoundTools.h"
+#include "support/WaitUntil.h"
 
 // A simulated board whose aplay plays for 100 ms, its sound tools first on PATH.
 class SoundFixture : public InstrumentFixture
@@ -25,19 +28,16 @@ protected:
         InstrumentFixture::TearDown();
     }
 
-    // Starts a player that ignores SIGTERM, as a player stuck in the sound card would.
-    static bool PlayIgnoringSigterm(Speaker& speaker)
+    // Starts a player and, once it has played, stops it (SIGSTOP), as a player stuck in the kernel would
+    // be: SIGTERM cannot end it, only SIGKILL can. (An ignored SIGTERM would not do: the player takes
+    // the default.)
+    bool PlayIgnoringSigterm(Speaker& speaker)
     {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        struct sigaction saved = {};
-        if (sigaction(SIGTERM, &ignore, &saved) != 0)
-        {
-            return false;
-        }
-        const bool played = speaker.Play("/sounds/one.wav", 100000);
-        sigaction(SIGTERM, &saved, nullptr);
-        return played;
+        const size_t before = m_tools->Lines().size();
+        return speaker.Play("/sounds/one.wav", 100000) &&
+               m_tools->WaitForLines(before + 1, std::chrono::seconds(20)) &&
+               kill(speaker.GetPlayerPid(), SIGSTOP) == 0 &&
+               WaitUntil([&] { return Processes::State(speaker.GetPlayerPid()) == 'T'; }, std::chrono::seconds(20));
     }
 
     std::unique_ptr<SoundToolsOnPath> m_tools;

@@ -5,9 +5,13 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <atomic>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Drivers/SoundFixture.h"
@@ -15,6 +19,8 @@
 #include "System/Probes.h"
 #include "support/Processes.h"
 #include "support/SoundTools.h"
+#include "support/TempRoot.h"
+#include "support/WaitUntil.h"
 
 namespace
 {
@@ -33,6 +39,29 @@ protected:
     void WaitForAPlay(size_t linesBefore)
     {
         ASSERT_TRUE(m_tools->WaitForLines(linesBefore + 1, seconds(20))) << "the player never played";
+    }
+
+    // Only the simulated board's folder on PATH, so that a tool removed from it is missing.
+    void OnlyTheBoardsToolsOnPath() { setenv("PATH", SimulatedSoundTools::Folder(m_root.Path()).c_str(), 1); }
+    std::string ToolPath(const std::string& tool) { return SimulatedSoundTools::Folder(m_root.Path()) + "/" + tool; }
+
+    // The processor time a process and its reaped children have used, in clock ticks.
+    static long ProcessorTicks(pid_t pid)
+    {
+        const std::string text = Processes::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name = text.rfind(')');
+        std::istringstream fields(name == std::string::npos ? std::string() : text.substr(name + 2));
+        std::string field;
+        long ticks = 0;
+        // Fields 14 to 17 (utime, stime, cutime, cstime) are the 12th to 15th after the name.
+        for (int n = 3; n <= 17 && fields >> field; ++n)
+        {
+            if (n >= 14)
+            {
+                ticks += std::stol(field);
+            }
+        }
+        return ticks;
     }
 
     // How long a stop takes.
@@ -72,10 +101,53 @@ TEST_F(SpeakerTest, MixerCommandsRunThroughTheShellAndAVolumeOutOfRangeRunsNothi
         EXPECT_EQ(expected, m_tools->LinesStartingWith("", before)) << c.name;
     }
 
-    // A mixer without these controls fails the command, and the lamp must still work.
+    // A mixer without these controls fails the command, and the lamp must still work; so does a board
+    // without a mixer, which says so at each call.
     m_tools->ReplaceTool("amixer", "#!/bin/sh\nexit 1\n");
     EXPECT_TRUE(speaker.Unmute(true));
     EXPECT_TRUE(speaker.SetVolume(95, 95));
+    OnlyTheBoardsToolsOnPath();
+    ASSERT_EQ(0, unlink(ToolPath("amixer").c_str()));
+    Console console;
+    EXPECT_TRUE(speaker.Unmute(true));
+    EXPECT_TRUE(speaker.SetVolume(95, 95));
+    EXPECT_EQ("Speaker: amixer could not be run\nSpeaker: amixer could not be run\n", console.Err());
+}
+
+TEST_F(SpeakerTest, AMixerThatDoesNotEndInTimeIsKilledWithWhatItStartedAndTheCallFails)
+{
+    Speaker::SetMixerTimeLimit(std::chrono::milliseconds(300));
+    const std::string pids = m_root.Path() + "/simulation/amixer.pids";
+    m_tools->ReplaceTool("amixer", "#!/bin/sh\nsleep 100000 &\necho $$ $! >" + pids + "\nwait\n");
+    Console console;
+    Speaker speaker;
+    std::atomic<bool> done{false};
+    bool result = true;
+    const Clock::time_point start = Clock::now();
+    std::thread caller([&] {
+        result = speaker.Unmute(true);
+        done = true;
+    });
+    const bool ended = WaitUntil([&] { return done.load(); }, seconds(10));
+    pid_t shell = 0;
+    pid_t sleeper = 0;
+    std::istringstream(TempRoot::ReadText(pids)) >> shell >> sleeper;
+    if (!ended)
+    {
+        // The mixer holds the caller: end it, so that the test can.
+        kill(sleeper, SIGKILL);
+        kill(shell, SIGKILL);
+    }
+    caller.join();
+    Speaker::SetMixerTimeLimit(std::chrono::milliseconds(0));
+    ASSERT_TRUE(ended) << "the mixer call did not end";
+    EXPECT_GE(SecondsSince(start), 0.3);
+    EXPECT_FALSE(result);
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(Processes::IsReapedChild(shell));
+    EXPECT_TRUE(WaitUntil([&] { return Processes::HasEnded(sleeper); }, seconds(10)));
+    EXPECT_EQ("Speaker: amixer did not end in time\n", console.Err());
 }
 
 TEST_F(SpeakerTest, APlayerRepeatsItsSoundWithItsGapUntilAStopThatTakesASecondAndReaps)
@@ -150,6 +222,81 @@ TEST_F(SpeakerTest, ThePlayerHoldsOnlyTheStandardDescriptorsAndEndsOnSigtermThou
     EXPECT_LT(TimedStop(speaker), 4.5);
     close(kept[0]);
     close(kept[1]);
+}
+
+TEST_F(SpeakerTest, AStopEndsTheToolWithItsPlayerAndTheToolRunsWithDefaultSignalsWhateverTheProgramSet)
+{
+    // A tool that never ends, and notes what it was given.
+    const std::string noted = m_root.Path() + "/simulation/aplay.noted";
+    m_tools->ReplaceTool("aplay", "#!/bin/sh\n{ echo $$; grep -E '^Sig(Ign|Blk):' /proc/self/status; } >" + noted +
+                                      ".new\nmv " + noted + ".new " + noted + "\nexec sleep 100000\n");
+    // As a launcher may leave the program: termination signals ignored, others blocked.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved[3] = {};
+    const int ignored[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int n = 0; n < 3; ++n)
+    {
+        ASSERT_EQ(0, sigaction(ignored[n], &ignore, &saved[n]));
+    }
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGALRM);
+    sigset_t savedMask;
+    ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &blocked, &savedMask));
+    Speaker speaker;
+    const bool played = speaker.Play("/sounds/one.wav", 0);
+    pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
+    for (int n = 0; n < 3; ++n)
+    {
+        sigaction(ignored[n], &saved[n], nullptr);
+    }
+    ASSERT_TRUE(played);
+    ASSERT_TRUE(WaitUntil([&] { return TempRoot::Exists(noted); }, seconds(20))) << "the tool never ran";
+    std::istringstream lines(TempRoot::ReadText(noted));
+    pid_t tool = 0;
+    lines >> tool;
+    std::map<std::string, std::string> masks;
+    std::string name;
+    std::string mask;
+    while (lines >> name >> mask)
+    {
+        masks[name] = mask;
+    }
+    EXPECT_EQ("0000000000000000", masks["SigIgn:"]);
+    EXPECT_EQ("0000000000000000", masks["SigBlk:"]);
+
+    // The player ends on the first SIGTERM, and the tool with it.
+    EXPECT_LT(TimedStop(speaker), 4.5);
+    ASSERT_GT(tool, 0);
+    const bool toolEnded = WaitUntil([&] { return Processes::HasEnded(tool); }, seconds(10));
+    if (!toolEnded)
+    {
+        kill(tool, SIGKILL);
+    }
+    EXPECT_TRUE(toolEnded);
+}
+
+TEST_F(SpeakerTest, APlayerThatCannotRunItsToolSaysSoOnceAndKeepsTryingWithoutSpinning)
+{
+    OnlyTheBoardsToolsOnPath();
+    ASSERT_EQ(0, unlink(ToolPath("aplay").c_str()));
+    Console console;
+    Speaker speaker;
+    // No gap: the attempts still pause.
+    ASSERT_TRUE(speaker.Play("/sounds/one.wav", 0));
+    const pid_t player = speaker.GetPlayerPid();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const long busy = ProcessorTicks(player);
+
+    // The tool comes back (one that needs nothing from PATH): the next attempt plays.
+    m_tools->ReplaceTool("aplay", "#!/bin/sh\necho 'aplay|' >>" + m_root.Path() + "/simulation/sound.log\n");
+    EXPECT_TRUE(m_tools->WaitForLines(1, seconds(20)));
+    speaker.Stop();
+    EXPECT_EQ("Speaker: aplay could not be run\n", console.Err());
+    // Idle between attempts: a player that retried at once would have spent most of that time.
+    EXPECT_LT(busy, sysconf(_SC_CLK_TCK) * 3 / 10);
 }
 
 TEST_F(SpeakerTest, APlayerThatIgnoresSigtermIsKilledAfterFiveSecondsAndReaped)
