@@ -28,7 +28,9 @@ MessageBase::MessageBase(const MessageBase& other)
 
 MessageBase::~MessageBase()
 {
-    g_liveMessages.fetch_sub(1, std::memory_order_relaxed);
+    // Release: a thread that reads the count back where it was also sees what was done with the
+    // messages before they were deleted.
+    g_liveMessages.fetch_sub(1, std::memory_order_release);
 }
 
 bool MessageBase::SetMessagingControl(MessagingControl* router)

@@ -32,7 +32,8 @@ public:
     static bool SetMessagingControl(MessagingControl* router);
     static MessagingControl* GetMessagingControl();
 
-    // Messages constructed and not yet destroyed, process-wide; tests compare it before and after.
+    // Messages constructed and not yet destroyed, process-wide; tests compare it before and after. Once
+    // it reads back where it was, what was done with the deleted messages is seen by the reader too.
     static long GetLiveCount();
 
     bool IsCommand() const { return m_isCommand; }

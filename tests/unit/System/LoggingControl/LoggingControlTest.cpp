@@ -22,6 +22,7 @@
 #include "support/SmallTmpfs.h"
 #include "support/SimulatedRoot.h"
 #include "support/TempRoot.h"
+#include "support/WaitUntil.h"
 
 namespace
 {
@@ -409,9 +410,15 @@ TEST_F(LoggingControlTest, AFullCardLosesWholeRowsOnlyAndSaysSo)
 
 TEST_F(LoggingControlTest, ANewDateStartsANewFileWithItsHeader)
 {
+    const long live = MessageBase::GetLiveCount();
     ASSERT_TRUE(BringUp(LoggingSection({{"LoggingLevel", "ERROR_LOG_LEVEL"}})));
     // Local dates 26 hours apart, whatever the time of day. The zone changes only while the logging
-    // thread is idle (after a marker), since it reads the zone for every entry.
+    // thread is idle, since it reads the zone for every entry: after a marker, once every message it was
+    // sent is deleted (the count is atomic, so what the thread did before is seen here, also by TSan).
+    const auto idle = [live] {
+        return WaitUntil([live] { return MessageBase::GetLiveCount() == live; }, std::chrono::seconds(10));
+    };
+    ASSERT_TRUE(idle());
     const struct
     {
         const char* zone;
@@ -426,6 +433,7 @@ TEST_F(LoggingControlTest, ANewDateStartsANewFileWithItsHeader)
         files.emplace_back(LocalDate(), message->GetCSVHeader() + message->GetCSVRow());
         SendData(message);
         ASSERT_TRUE(Marker());
+        ASSERT_TRUE(idle());
     }
     setenv("TZ", "UTC", 1);
     tzset();
