@@ -46,7 +46,8 @@ public:
     void DestroyStirBarSystem();
     void DestroyAllSystems();
 
-    // True for every step it was given, whatever its devices achieved.
+    // True for every step it was given, whatever its devices achieved, unless a stop of the driver waits
+    // (Drivers/Delay.h) cut it short: the step then reports nothing.
     bool ExecuteStep(MeasurementStep* step);
 
     bool PrimeReagentLine();
