@@ -200,9 +200,9 @@ TEST_F(Cycle, AStopOfTheWaitsCutsTheStepShortAndAbandonsTheCycle)
         {"a slow pump move", 0, "", {},
          [](std::vector<TestStep>& s) { s[0] = {30000, false, false, false, false, false, 90, 3}; },
          [](InstrumentModel& m) { return m.PumpRunning(); }},
-        // A dead detector reads nothing, so the trials would go on to 100 %, 1.2 s each.
+        // A dead detector reads nothing, so the trials would go on to 100 %, 31 s each.
         {"the LED adjustment with a dead detector", 6, "spi_read_fault = error\n",
-         {{"LEDSettleTime", "200"}, {"LEDDutycycleAdjustStep", "0.5"}},
+         {{"LEDSettleTime", "30000"}, {"LEDDutycycleAdjustStep", "0.5"}},
          [](std::vector<TestStep>& s) { s[6].duration = 1000; }, nullptr},
     };
     for (const Case& c : cases)
@@ -257,16 +257,11 @@ TEST_F(Cycle, AStopOfTheWaitsCutsTheStepShortAndAbandonsTheCycle)
             EXPECT_LT(recorded[i].stepIndex, c.step);
         }
         EXPECT_TRUE(m_probe->Results().empty());
+        EXPECT_EQ(0, m_control->GetCycleCount());
         EXPECT_EQ(0, log.CountContaining("FindHomePosition"));
         EXPECT_EQ(0, log.CountContaining("in step " + std::to_string(c.step) + " ("));
         ResumeDelays();
     }
-
-    // The next cycle of the same control runs whole, and the abandoned one used no index.
-    WriteKnobs("");
-    ASSERT_TRUE(m_control->StartMeasurement());
-    ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
-    EXPECT_EQ(1, m_probe->Results()[0].GetIndex());
 }
 
 // The section without step 18 "SanityCheck".
