@@ -62,7 +62,7 @@ MeasurementEngine::MeasurementEngine() : ThreadControl(Controller::MeasurementEn
 
 void MeasurementEngine::Kill()
 {
-    // First the engine's own sleeps, which the stop of the cycle below may wait for.
+    // The engine's own sleeps end at once, before the stop of a cycle, which waits for its step.
     {
         std::lock_guard<std::mutex> lock(m_killLock);
         m_killed = true;
@@ -265,7 +265,8 @@ bool MeasurementEngine::PAVOAnalogInput(AdcStatusMessage* request)
         {
             TimeSpec rest(asked.GetInterval());
             rest -= elapsed;
-            // A reset would otherwise wait for every period still to come; the router goes with it.
+            // Cut short by the kill of a reset: the request is dropped, as the router that would carry the
+            // answer goes too.
             if (rest.NanosecondsGreaterThan(0) && !SleepUnlessKilled(rest))
             {
                 return true;
