@@ -50,5 +50,7 @@ TEST_P(DelayTest, RunsItsLengthUntilStoppedThenEndsEveryWaitAtOnceUntilResumed)
 }
 
 INSTANTIATE_TEST_SUITE_P(SleepingAndBusy, DelayTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Busy" : "Sleeping"; });
+                         [](const ::testing::TestParamInfo<bool>& parameter) {
+                             return parameter.param ? "Busy" : "Sleeping";
+                         });
 }  // namespace
