@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <set>
 
+#include "Drivers/Delay.h"
 #include "Drivers/SysfsFile.h"
 #include "Platform/Platform.h"
 
@@ -14,6 +17,8 @@ namespace
 {
 const char* const kGpioFolder = "/sys/class/gpio/";
 const char* const kEdgeNames[] = {"none", "rising", "falling", "both"};
+// How long an edge wait goes without looking whether the driver waits were stopped.
+constexpr std::chrono::milliseconds kEdgeWaitSlice(100);
 
 // Lines owned by live objects of this process. An object that found its line already exported must
 // not release it while the owner still drives it (a running pump, a lit LED).
@@ -268,9 +273,32 @@ int GPIO::WaitForEdge(int timeoutMs)
     platform.Seek(fd, 0, SEEK_SET);
     platform.Read(fd, level, sizeof(level));
 
+    // Polled in slices, so that a stop of the driver waits ends the wait within one. The value is not read
+    // between slices, and the kernel keeps an edge pending until it is, so no edge falls between two.
+    const bool forever = timeoutMs < 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     int result;
     struct pollfd watch = {fd, POLLPRI, 0};
-    const int polled = platform.Poll(&watch, 1, timeoutMs);
+    int polled = 0;
+    while (!DelaysStopped())
+    {
+        std::chrono::milliseconds slice = kEdgeWaitSlice;
+        if (!forever)
+        {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+            {
+                break;
+            }
+            slice = std::min(slice, left);
+        }
+        watch.revents = 0;
+        polled = platform.Poll(&watch, 1, static_cast<int>(slice.count()));
+        if (polled != 0)
+        {
+            break;
+        }
+    }
     if (polled <= 0)
     {
         result = kTimedOut;

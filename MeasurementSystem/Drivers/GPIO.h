@@ -48,7 +48,8 @@ public:
 
     // kHigh, kLow, or kUnreadable when the line is not exported.
     int GetValue();
-    // kHigh, kLow, kTimedOut, or kUnreadable on an error.
+    // kHigh, kLow, kTimedOut, or kUnreadable on an error. A negative time-out waits without limit; a stop
+    // of the driver waits (Drivers/Delay.h) ends the wait as a time-out.
     int WaitForEdge(int timeoutMs);
     bool SetValue(int value);
 

@@ -79,6 +79,16 @@ ssize_t ConverterModel::Read(int /*fd*/, DeviceNode& /*node*/, void* buffer, siz
     return ShiftIn(static_cast<uint8_t*>(buffer), count);
 }
 
+bool ConverterModel::ReadHangs(const DeviceNode& /*node*/)
+{
+    if (m_core.Knobs().Text("spi_read_fault", "none") != "hang")
+    {
+        return false;
+    }
+    m_core.Note("spi read stuck");
+    return true;
+}
+
 int ConverterModel::Ioctl(const DeviceNode& /*node*/, unsigned long request, void* argument)
 {
     auto* byte = static_cast<uint8_t*>(argument);

@@ -37,6 +37,7 @@ public:
     bool Find(const std::string& boardPath, DeviceNode& node) const override;
     ssize_t Write(int fd, const DeviceNode& node, const void* buffer, size_t count) override;
     ssize_t Read(int fd, DeviceNode& node, void* buffer, size_t count) override;
+    bool ReadHangs(const DeviceNode& node) override;
     int Ioctl(const DeviceNode& node, unsigned long request, void* argument) override;
 
 private:

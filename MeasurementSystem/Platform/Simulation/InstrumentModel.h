@@ -39,7 +39,9 @@
 //   home_sensor_bounce [no]           once the pump has turned past the flag, reads of the sensor off
 //                                     the flag give 1 and 0 by turns (it never settles)
 //   spi_fail [none]                   wr_mode, rd_mode, wr_bits, rd_bits, wr_speed or rd_speed fails
-//   spi_read_fault [none]             "short" (half the bytes) or "error" (EIO) on every SPI read
+//   spi_read_fault [none]             "short" (half the bytes) or "error" (EIO) on every SPI read;
+//                                     "hang": every read() of the SPI node never returns, as on a bus
+//                                     stuck in its kernel driver
 //   missing []                        board paths that do not exist (e.g. /dev/spidev32765.1)
 //   claimed_lines []                  lines a kernel driver holds (e.g. PD16 PD17): exporting one fails
 //                                     with EBUSY

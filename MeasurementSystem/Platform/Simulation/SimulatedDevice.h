@@ -40,6 +40,9 @@ public:
     virtual ssize_t Write(int fd, const DeviceNode& node, const void* buffer, size_t count);
     virtual ssize_t Read(int fd, DeviceNode& node, void* buffer, size_t count);
     virtual int Ioctl(const DeviceNode& node, unsigned long request, void* argument);
+    // A read that the kernel driver never returns from (a bus stuck in it): the platform then blocks the
+    // caller for good, holding nothing of the instrument, as such a thread sits in the kernel.
+    virtual bool ReadHangs(const DeviceNode& /*node*/) { return false; }
     // poll(): whether the node signals POLLPRI at all, and whether it has an edge it has not read yet.
     virtual bool SignalsEdges(const DeviceNode& /*node*/) const { return false; }
     virtual bool HasEdge(const DeviceNode& /*node*/) const { return false; }

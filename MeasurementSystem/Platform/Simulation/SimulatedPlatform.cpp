@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "Platform/Simulation/SimulatedSoundTools.h"
@@ -323,10 +325,20 @@ ssize_t SimulatedPlatform::Read(int fd, void* buffer, size_t count)
     {
         return LinuxPlatform::Read(fd, buffer, count);
     }
-    ssize_t result;
+    ssize_t result = 0;
+    bool hangs = false;
     {
         InstrumentCore::Session session(m_instrument->Core());
-        result = open.node.device->Read(fd, open.node, buffer, count);
+        hangs = open.node.device->ReadHangs(open.node);
+        if (!hangs)
+        {
+            result = open.node.device->Read(fd, open.node, buffer, count);
+        }
+    }
+    // Until the process ends; nothing can end such a call.
+    while (hangs)
+    {
+        std::this_thread::sleep_for(std::chrono::hours(1));
     }
     UpdateNode(fd, open.node);
     return SystemCallResult(result);

@@ -1,10 +1,9 @@
 #include "System/MeasurementEngine/DetectorProcessing.h"
 
-#include <unistd.h>
-
 #include <utility>
 
 #include "Drivers/ADC24BitDriver.h"
+#include "Drivers/Delay.h"
 #include "Drivers/SPI.h"
 #include "Frameworks/Configuration/MeasurementStep.h"
 #include "Frameworks/Configuration/StepNames.h"
@@ -15,7 +14,7 @@
 namespace
 {
 // Between the command and the reply the converter finishes its conversion.
-constexpr useconds_t kConversionWaitMicroseconds = 250000;
+constexpr int kConversionWaitMs = 250;
 constexpr int kRawOffset = 0x1000000;
 constexpr int kRawMask = 0x1FFFFFF;
 }  // namespace
@@ -73,10 +72,15 @@ void DetectorProcessing::AcquireReadings()
     TimeInfo now;
     TimeInfo end(now);
     end.AddMilliseconds(duration > 0 ? static_cast<unsigned>(duration) : 0U);
-    while (now < end)
+    while (now < end && !DelaysStopped())
     {
         double value = 0.0;
         const bool read = ReadDetector(m_spi, value);
+        // A stop of the waits cut the conversion short: what came back is no reading, and the step ends.
+        if (DelaysStopped())
+        {
+            break;
+        }
         now.ResetTime();
         ++m_reads;
         if (!read)
@@ -163,7 +167,7 @@ int DetectorProcessing::ReadADC(int channel, SPI* spi)
     const bool locked = pthread_mutex_lock(conversion) == 0;
     const bool written = spi->Write(buffer, 2);
     // Waited also after a failed write: the wait paces the step's reads.
-    usleep(kConversionWaitMicroseconds);
+    Delay(kConversionWaitMs, false);
     buffer[0] = 0;
     buffer[1] = 0;
     const bool transferred = written && spi->Read(buffer, 4);
@@ -191,8 +195,7 @@ int DetectorProcessing::MostReadings(int durationMs)
         return 0;
     }
     // A reading starts only while the step lasts, and the next one no sooner than a conversion later.
-    const long long duration = static_cast<long long>(durationMs) * 1000;
-    return static_cast<int>((duration + kConversionWaitMicroseconds - 1) / kConversionWaitMicroseconds);
+    return static_cast<int>((static_cast<long long>(durationMs) + kConversionWaitMs - 1) / kConversionWaitMs);
 }
 
 void DetectorProcessing::SortValues(std::vector<double>& values, bool descending)

@@ -51,7 +51,8 @@ public:
     // Exchange sort of a value list, ascending or descending.
     static void SortValues(std::vector<double>& values, bool descending);
 
-    // Reads for the step's duration; the thread's work.
+    // Reads for the step's duration, or until the driver waits are stopped (Drivers/Delay.h); the thread's
+    // work.
     void AcquireReadings();
 
     // A dead detector looks like "no chlorine" in the data, so the step controller counts the reads of a

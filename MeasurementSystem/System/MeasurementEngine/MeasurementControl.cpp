@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 
+#include "Drivers/Delay.h"
 #include "Frameworks/Configuration/ConfigurationReader.h"
 #include "Frameworks/Configuration/MeasurementEngineConfigInfo.h"
 #include "Frameworks/Configuration/StepNames.h"
@@ -199,8 +200,9 @@ bool MeasurementControl::ExecuteSteps()
         }
     }
     m_stepController.DestroyAllSystems();
-    MessageController::SendMeasurementStatus(m_abort ? "Aborted Measurement Cycle"
-                                                     : "Waiting for Next Measurement Initiation");
+    // A step cut short by a stop of the driver waits is an abort that its kill has not reached yet.
+    MessageController::SendMeasurementStatus(m_abort || DelaysStopped() ? "Aborted Measurement Cycle"
+                                                                        : "Waiting for Next Measurement Initiation");
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <new>
 
@@ -61,10 +62,24 @@ MeasurementEngine::MeasurementEngine() : ThreadControl(Controller::MeasurementEn
 
 void MeasurementEngine::Kill()
 {
+    // The engine's own sleeps end at once, before the stop of a cycle, which waits for its step.
+    {
+        std::lock_guard<std::mutex> lock(m_killLock);
+        m_killed = true;
+    }
+    m_killSignal.notify_all();
     // Ends the measurements for good, not only the running cycle: a request being retried by this
     // thread could otherwise start a new cycle the moment the stop lets go of the cycle.
     m_measurementControl.EndMeasurements();
     ThreadControl::Kill();
+}
+
+bool MeasurementEngine::SleepUnlessKilled(const TimeSpec& span)
+{
+    const std::chrono::nanoseconds length =
+        std::chrono::seconds(span.GetSeconds()) + std::chrono::nanoseconds(span.GetNanoseconds());
+    std::unique_lock<std::mutex> lock(m_killLock);
+    return !m_killSignal.wait_for(lock, length, [this] { return m_killed; });
 }
 
 int MeasurementEngine::Exit()
@@ -250,9 +265,11 @@ bool MeasurementEngine::PAVOAnalogInput(AdcStatusMessage* request)
         {
             TimeSpec rest(asked.GetInterval());
             rest -= elapsed;
-            if (rest.NanosecondsGreaterThan(0))
+            // Cut short by the kill of a reset: the request is dropped, as the router that would carry the
+            // answer goes too.
+            if (rest.NanosecondsGreaterThan(0) && !SleepUnlessKilled(rest))
             {
-                rest.Sleep(true);
+                return true;
             }
         }
         response->GetAdcStatusInfo().AddSample(static_cast<uint32_t>(start.GetSeconds()),

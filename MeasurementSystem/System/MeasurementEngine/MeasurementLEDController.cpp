@@ -1,9 +1,8 @@
 #include "System/MeasurementEngine/MeasurementLEDController.h"
 
-#include <chrono>
 #include <climits>
-#include <thread>
 
+#include "Drivers/Delay.h"
 #include "Frameworks/Configuration/MeasurementStep.h"
 #include "System/MeasurementEngine/DetectorProcessing.h"
 #include "System/MeasurementEngine/EmitterProcessing.h"
@@ -28,16 +27,32 @@ void MeasurementLEDController::ForgetOnFailedStart()
 
 void MeasurementLEDController::AdjustDutyCycle()
 {
-    m_dutyCycle = SearchDutyCycle(
-        m_dutyCycle, m_targetLevel, m_deviation, m_adjustStep, [this](double duty) { return MeasureAtDutyCycle(duty); },
+    const std::optional<double> duty = SearchDutyCycle(
+        m_dutyCycle, m_targetLevel, m_deviation, m_adjustStep, [this](double trial) { return MeasureAtDutyCycle(trial); },
         m_level);
+    if (duty)
+    {
+        m_dutyCycle = *duty;
+    }
 }
 
-double MeasurementLEDController::SearchDutyCycle(double start, double target, double deviation, double step,
-                                                 const Measure& measure, double& level)
+std::optional<double> MeasurementLEDController::SearchDutyCycle(double start, double target, double deviation,
+                                                                double step, const Measure& measure, double& level)
 {
+    // One trial; false when it was cut short.
+    const auto trial = [&](double duty) {
+        const std::optional<double> measured = measure(duty);
+        if (measured)
+        {
+            level = *measured;
+        }
+        return measured.has_value();
+    };
     double duty = start;
-    level = measure(duty);
+    if (!trial(duty))
+    {
+        return std::nullopt;
+    }
     if (!(step > 0.0))
     {
         return duty;
@@ -51,7 +66,10 @@ double MeasurementLEDController::SearchDutyCycle(double start, double target, do
             break;
         }
         duty -= step;
-        level = measure(duty);
+        if (!trial(duty))
+        {
+            return std::nullopt;
+        }
     }
     while (level < target - tolerance)
     {
@@ -61,33 +79,36 @@ double MeasurementLEDController::SearchDutyCycle(double start, double target, do
             break;
         }
         duty += step;
-        level = measure(duty);
+        if (!trial(duty))
+        {
+            return std::nullopt;
+        }
     }
     return duty;
 }
 
-double MeasurementLEDController::MeasureAtDutyCycle(double duty)
+std::optional<double> MeasurementLEDController::MeasureAtDutyCycle(double duty)
 {
     m_emitter->SetDutyCycle(static_cast<float>(duty));
     m_emitter->SetStep(m_step);
     m_emitter->Start();
     m_emitter->Join();
 
+    // Whole seconds only above a second: the remainder of such a settle time is not waited.
     const int settle = m_settleTime > 0 ? m_settleTime : 0;
-    const long long micros = static_cast<long long>(settle) * 1000;
-    if (micros > 999999)
+    const int settleWait = settle >= 1000 ? settle / 1000 * 1000 : settle;
+    if (!Delay(static_cast<unsigned>(settleWait), false))
     {
-        // Whole seconds only: the remainder of a settle time above a second is not waited.
-        std::this_thread::sleep_for(std::chrono::seconds(micros / 1000000));
-    }
-    else
-    {
-        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+        return std::nullopt;
     }
 
     m_detector->SetStep(m_step);
     m_detector->Start();
     m_detector->Join();
+    if (DelaysStopped())
+    {
+        return std::nullopt;
+    }
 
     const int duration = m_step->GetDuration() > 0 ? m_step->GetDuration() : 0;
     const long long total = static_cast<long long>(m_totalTime) + duration + settle;

@@ -2,6 +2,7 @@
 #define SYSTEM_MEASUREMENTENGINE_MEASUREMENTLEDCONTROLLER_H
 
 #include <functional>
+#include <optional>
 
 #include "System/MeasurementEngine/StepDeviceThread.h"
 
@@ -14,8 +15,8 @@ class MeasurementStep;
 class MeasurementLEDController : public StepDeviceThread
 {
 public:
-    // The level at a trial duty.
-    using Measure = std::function<double(double duty)>;
+    // The level at a trial duty; none when the trial was cut short.
+    using Measure = std::function<std::optional<double>(double duty)>;
 
     MeasurementLEDController() = default;
     ~MeasurementLEDController() override = default;
@@ -35,14 +36,18 @@ public:
     int GetTotalTime() const { return m_totalTime; }
     double GetLevel() const { return m_level; }
 
+    // A search cut short leaves the duty as it was.
     void AdjustDutyCycle();
-    double MeasureAtDutyCycle(double duty);
+    // The detector's mean level with the LED at the duty; none when a stop of the driver waits cut the
+    // settle time or the acquisition short.
+    std::optional<double> MeasureAtDutyCycle(double duty);
 
     // The search itself: from the start duty down while the level lies above the band, then up while it
     // lies below it, within 0..100. Returns the resulting duty and leaves the last level in level. A step
-    // that is not positive makes the first trial the only one.
-    static double SearchDutyCycle(double start, double target, double deviation, double step, const Measure& measure,
-                                  double& level);
+    // that is not positive makes the first trial the only one. A trial cut short ends the search at once,
+    // without a result.
+    static std::optional<double> SearchDutyCycle(double start, double target, double deviation, double step,
+                                                 const Measure& measure, double& level);
     // The duty at which the target would be reached if the level above the dark level grew in proportion
     // to the duty; 0..100.
     static double EstimateDutyCycle(double reference, double duty, double dark, double target);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Drivers/Delay.h"
 #include "Drivers/PWM.h"
 #include "Drivers/SPI.h"
 #include "Drivers/StepperDriverBase.h"
@@ -276,6 +277,12 @@ bool MeasurementStepController::ExecuteStep(MeasurementStep* step)
     {
         RunDeviceThreads(step);
     }
+    // The driver waits were stopped (a reset, the end of the program): the step was cut short, so what
+    // its devices gave is no step's, and the cycle goes no further.
+    if (DelaysStopped())
+    {
+        return false;
+    }
     if (step->GetADCMonitorOn())
     {
         if (m_detector != nullptr)
@@ -313,6 +320,11 @@ void MeasurementStepController::RunLEDAdjustment(MeasurementStep* step)
         if (adjustment->Start())
         {
             adjustment->Join();
+            // Cut short: the step reports nothing, and the duty stays as it was.
+            if (DelaysStopped())
+            {
+                return;
+            }
             m_dutyCycle = adjustment->GetDutyCycle();
             m_ledAdjustTime = adjustment->GetTotalTime();
         }

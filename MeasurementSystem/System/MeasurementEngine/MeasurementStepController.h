@@ -46,8 +46,9 @@ public:
     void DestroyStirBarSystem();
     void DestroyAllSystems();
 
-    // True for every step it was given, whatever its devices achieved; false, with a log text naming the
-    // step and the device, for a step that needs a device system that is not set up.
+    // True for every step it was given, whatever its devices achieved, unless a stop of the driver waits
+    // (Drivers/Delay.h) cut it short: the step then reports nothing. False, with a log text naming the step
+    // and the device, for a step that needs a device system that is not set up.
     bool ExecuteStep(MeasurementStep* step);
 
     bool PrimeReagentLine();

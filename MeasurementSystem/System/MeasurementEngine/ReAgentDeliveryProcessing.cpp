@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Drivers/Delay.h"
 #include "Drivers/HomeSensor.h"
 #include "Drivers/StepperDriverMotor.h"
 #include "Frameworks/Configuration/MeasurementStep.h"
@@ -146,13 +147,18 @@ bool ReAgentDeliveryProcessing::FindHomePosition(double speed)
     const unsigned stepRate = ToUnsigned(speed * kStepsPerDegree);
     bool running = m_motor->Start(kMoveDutyCycle, static_cast<float>(stepRate), kHomeCurrentLevel);
     bool found = false;
-    for (int pass = 0; pass < kHomePasses && !found; ++pass)
+    // A stop of the driver waits (a reset, the end of the program) abandons the search: the motor is
+    // stopped as after a failed one, without its texts.
+    for (int pass = 0; pass < kHomePasses && !found && !DelaysStopped(); ++pass)
     {
         if (sensor.IsActive())
         {
             if (!sensor.WaitStopPosition(ToMilliseconds(kLeaveActiveDegrees / speed * 1000.0)))
             {
-                LogError("ReAgentDeliveryProcessing::FindHomePosition Failed to find Home position");
+                if (!DelaysStopped())
+                {
+                    LogError("ReAgentDeliveryProcessing::FindHomePosition Failed to find Home position");
+                }
                 break;
             }
         }
@@ -179,6 +185,9 @@ bool ReAgentDeliveryProcessing::FindHomePosition(double speed)
         m_motor->Stop();
         m_motor->Brake();
     }
-    LogError("ReAgentDeliveryProcessing::FindHomePosition Unable to find Home position");
+    if (!DelaysStopped())
+    {
+        LogError("ReAgentDeliveryProcessing::FindHomePosition Unable to find Home position");
+    }
     return false;
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "Drivers/Delay.h"
 #include "Frameworks/Configuration/ConfigurationReader.h"
 #include "Frameworks/Configuration/SystemConfigurationFile.h"
 #include "Frameworks/Configuration/UserConfigurationFile.h"
@@ -16,6 +17,7 @@
 #include "System/MeasurementEngine/MeasurementEngine.h"
 #include "System/RemoteIndicatorControl/RemoteIndicatorControl.h"
 #include "System/SystemControl/SystemConfiguration.h"
+#include "System/SystemControl/TerminationSignals.h"
 #include "System/SystemMonitor/SystemMonitor.h"
 #include "System/TestInterface/TestInterface.h"
 #include "System/UserInterfaceDataControl/UserInterfaceDataControl.h"
@@ -96,6 +98,8 @@ bool SystemControl::Initialize()
     {
         return false;
     }
+    // The last system's teardown stopped the driver waits; nothing of it runs any more.
+    TerminationSignals::ResumeWaits();
     if (!CreateThreads())
     {
         // Registering and starting a system that is missing threads would only be torn down again.
@@ -337,6 +341,9 @@ bool SystemControl::ProcessTimeOut()
 void SystemControl::ResetSystem()
 {
     Log("Resetting the System from - " + GetName(), DEBUG_LOG_LEVEL);
+    // A cycle or a priming in a long wait would hold the kills below: every driver wait ends now, and every
+    // later one, until the next system starts.
+    StopDelays();
     ThreadControl* router = nullptr;
     ThreadControl* logger = nullptr;
     for (auto it = m_threads.rbegin(); it != m_threads.rend(); ++it)

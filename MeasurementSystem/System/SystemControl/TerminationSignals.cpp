@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Drivers/Delay.h"
 #include "Drivers/PWM.h"
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Threading/Pause.h"
@@ -25,7 +26,8 @@ namespace
 const std::chrono::seconds kTeardownLimit(10);
 
 std::atomic<bool> g_requested{false};
-// Guards g_system: main's loop replaces it while the signal thread may be posting to it.
+// Guards g_system, which main's loop replaces while the signal thread may be posting to it, and orders a
+// new system's resume of the driver waits with the signal's stop of them.
 std::mutex g_systemLock;
 ThreadControl* g_system = nullptr;
 
@@ -121,8 +123,9 @@ void* TakeSignals(void* /*unused*/)
     {
         std::lock_guard<std::mutex> lock(g_systemLock);
         g_requested = true;
-        // Controllers asleep in a pause would keep the teardown waiting.
+        // Controllers asleep in a pause, and a cycle in a long step, would keep the teardown waiting.
         Pause::EndPauses();
+        StopDelays();
         if (g_system != nullptr)
         {
             AskForReset(g_system);
@@ -153,6 +156,15 @@ bool TerminationSignals::Start()
 bool TerminationSignals::Requested()
 {
     return g_requested;
+}
+
+void TerminationSignals::ResumeWaits()
+{
+    std::lock_guard<std::mutex> lock(g_systemLock);
+    if (!g_requested)
+    {
+        ResumeDelays();
+    }
 }
 
 void TerminationSignals::SetSystem(ThreadControl* system)

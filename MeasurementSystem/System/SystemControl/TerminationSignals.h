@@ -5,7 +5,7 @@ class ThreadControl;
 
 // SIGTERM, SIGINT and SIGHUP end the analyzer through the teardown of a reset (every controller killed
 // and joined, every line and channel released, outputs off), after which main returns 0 instead of
-// building the system again. No handler runs: the three signals are blocked in every thread, and one
+// building the system again. The signal cuts every pause and driver wait short at once. No handler runs: the three signals are blocked in every thread, and one
 // thread of ours takes them with sigwait, so all that follows a signal is ordinary code. A second signal
 // during the teardown, or a teardown longer than 10 s, ends the process at once, with every PWM channel
 // switched off first.
@@ -23,6 +23,9 @@ public:
     // The system a signal tears down: main sets each SystemControl it builds, and null before deleting
     // it. A system set after the signal is asked to reset at once.
     static void SetSystem(ThreadControl* system);
+    // Lets the driver waits run again (Drivers/Delay.h), which a teardown stopped, unless a signal has
+    // asked the process to end: a new system calls it before it makes its threads.
+    static void ResumeWaits();
 };
 
 #endif

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
+#include "Drivers/Delay.h"
 #include "Drivers/GPIO.h"
 #include "Drivers/InstrumentFixture.h"
 
@@ -159,6 +161,25 @@ TEST_F(GPIOTest, WaitForEdgeTimesOutWithoutLeavingADescriptor)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(2, sensor.WaitForEdge(150));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(descriptors, OpenDescriptors());
+}
+
+TEST_F(GPIOTest, AStopOfTheDriverWaitsEndsAnEdgeWait)
+{
+    GPIO sensor(1, 18);
+    ASSERT_TRUE(sensor.Configure(2, 3));
+    const int descriptors = OpenDescriptors();
+    // Nothing turns the pump: no edge comes.
+    auto waiting = std::async(std::launch::async, [&sensor] { return sensor.WaitForEdge(10000); });
+    ASSERT_EQ(std::future_status::timeout, waiting.wait_for(std::chrono::milliseconds(200)));
+    const auto stopped = std::chrono::steady_clock::now();
+    StopDelays();
+    const std::future_status ended = waiting.wait_for(std::chrono::seconds(2));
+    const auto took = std::chrono::steady_clock::now() - stopped;
+    ResumeDelays();
+    ASSERT_EQ(std::future_status::ready, ended);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(GPIO::kTimedOut, waiting.get());
     EXPECT_EQ(descriptors, OpenDescriptors());
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Drivers/Delay.h"
 #include "Frameworks/Configuration/StepNames.h"
 #include "System/MeasurementEngine/MeasurementControl.h"
 #include "System/Probes.h"
@@ -24,6 +28,11 @@ std::string Fixed(double value)
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
     return text;
+}
+
+size_t CountOf(const std::vector<std::string>& texts, const std::string& text)
+{
+    return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
 std::vector<std::string> CycleTexts(const char* adjustment, const char* end)
@@ -59,6 +68,7 @@ protected:
 
     void TearDown() override
     {
+        ResumeDelays();
         m_control.reset();
         m_harness.reset();
         SimulatedBoard::TearDown();
@@ -167,6 +177,91 @@ TEST_F(Cycle, AbortAfterTheCurrentStepReleasesEveryLineAndChannel)
     ASSERT_TRUE(m_control->StartMeasurement());
     ASSERT_TRUE(m_probe->WaitForResults(1, seconds(60)));
     EXPECT_EQ(1, m_probe->Results()[0].GetIndex());
+}
+
+TEST_F(Cycle, AStopOfTheWaitsCutsTheStepShortAndAbandonsTheCycle)
+{
+    struct Case
+    {
+        const char* name;
+        int step;                  // the step cut short
+        const char* knobs;
+        std::map<std::string, std::string> items;
+        std::function<void(std::vector<TestStep>&)> steps;
+        std::function<bool(InstrumentModel&)> underWay;  // the long wait has begun
+    };
+    const Case cases[] = {
+        {"a long step stirring and reading", 4, "", {},
+         [](std::vector<TestStep>& s) { s[4] = {30000, true, true, true, true}; },
+         [](InstrumentModel& m) { return m.StirBarRunning() && m.ConversionsStarted() > 0; }},
+        {"a home search whose sensor never changes", 0, "home_sensor_stuck = high\n", {},
+         [](std::vector<TestStep>& s) { s[0].speed = 10; },  // 39 s to leave the flag
+         [](InstrumentModel& m) { return m.PumpRunning(); }},
+        {"a slow pump move", 0, "", {},
+         [](std::vector<TestStep>& s) { s[0] = {30000, false, false, false, false, false, 90, 3}; },
+         [](InstrumentModel& m) { return m.PumpRunning(); }},
+        // A dead detector reads nothing, so the trials would go on to 100 %, 31 s each.
+        {"the LED adjustment with a dead detector", 6, "spi_read_fault = error\n",
+         {{"LEDSettleTime", "30000"}, {"LEDDutycycleAdjustStep", "0.5"}},
+         [](std::vector<TestStep>& s) { s[6].duration = 1000; }, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> items = DefaultEngineItems();
+        for (const auto& item : c.items)
+        {
+            items[item.first] = item.second;
+        }
+        std::vector<TestStep> steps = ShortCycle();
+        c.steps(steps);
+        // The other steps take no time.
+        for (int index = 0; index < kMeasurementStepCount; ++index)
+        {
+            steps[index].duration = index == c.step ? steps[index].duration : 0;
+        }
+        ASSERT_TRUE(LoadConfiguration(items, steps));
+        WriteKnobs(c.knobs);
+        m_control.reset(new MeasurementControl());
+        const std::string executing = "Executing " + std::string(StepDescriptions[c.step].c_str()) + " Step";
+        const std::vector<std::string> before = m_probe->StatusTexts();
+        const size_t records = m_probe->Steps().size();
+        LogCapture log;
+        ASSERT_TRUE(m_control->StartMeasurement());
+        ASSERT_TRUE(m_probe->WaitForStatus(executing, seconds(30), CountOf(before, executing) + 1));
+        ASSERT_TRUE(WaitUntil([&] { return c.underWay == nullptr || c.underWay(Instrument()); }, seconds(10)));
+
+        // As a reset does: the waits first, then the kill of the cycle.
+        const auto stopped = std::chrono::steady_clock::now();
+        StopDelays();
+        ASSERT_TRUE(m_control->StopMeasurement());
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+        std::printf("%s: cut and joined in %.3f s\n", c.name, took);
+        EXPECT_LT(took, 3.0);
+
+        // Left as the step's own end and the cycle's release leave it.
+        EXPECT_TRUE(Exported().empty());
+        EXPECT_FALSE(Instrument().ValveOpen());
+        EXPECT_FALSE(Instrument().StirBarRunning());
+        EXPECT_FALSE(Instrument().PumpRunning());
+        EXPECT_DOUBLE_EQ(0.0, Instrument().Light());
+
+        // Abandoned as between two steps: the step that was cut reports nothing.
+        const std::string aborted = "Aborted Measurement Cycle";
+        ASSERT_TRUE(m_probe->WaitForStatus(aborted, seconds(10), CountOf(before, aborted) + 1));
+        const std::vector<std::string> all = m_probe->StatusTexts();
+        EXPECT_EQ((std::vector<std::string>{executing, aborted}), std::vector<std::string>(all.end() - 2, all.end()));
+        const std::vector<MeasurementProbe::StepRecord> recorded = m_probe->Steps();
+        for (size_t i = records; i < recorded.size(); ++i)
+        {
+            EXPECT_LT(recorded[i].stepIndex, c.step);
+        }
+        EXPECT_TRUE(m_probe->Results().empty());
+        EXPECT_EQ(0, m_control->GetCycleCount());
+        EXPECT_EQ(0, log.CountContaining("FindHomePosition"));
+        EXPECT_EQ(0, log.CountContaining("in step " + std::to_string(c.step) + " ("));
+        ResumeDelays();
+    }
 }
 
 // The section without step 18 "SanityCheck".

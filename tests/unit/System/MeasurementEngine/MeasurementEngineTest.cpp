@@ -316,6 +316,40 @@ TEST_F(Engine, NoCycleStartsOnceKillHasBegun)
     }
 }
 
+TEST_F(Engine, AKillEndsTheAnalogInputPacingAndLeavesTheRequestUnanswered)
+{
+    Send(MOVE_TO_TEST);
+    ASSERT_TRUE(WaitForState(TEST_STATE));
+    // Two samples of the converter 3 s apart: after each read the engine sleeps out the rest of the period.
+    auto* request = new AdcStatusMessage();
+    AdcStatusInfo info;
+    info.SetChannel(10070);
+    info.SetSampleCount(2);
+    TimeSpec interval;
+    interval.SetSeconds(3);
+    info.SetInterval(interval);
+    request->SetAdcStatusInfo(info);
+    MessageController::SendMessage(request, Controller::TestInterface);
+    ASSERT_TRUE(WaitUntil([this] { return Instrument().ConversionsStarted() >= 1; }, seconds(10)));
+
+    const Clock::time_point killed = Clock::now();
+    m_engine->Kill();  // as the reset does, from another thread
+    ASSERT_TRUE(m_engine->Join());
+    EXPECT_LT(Clock::now() - killed, seconds(1));
+    EXPECT_EQ(1U, Instrument().ConversionsStarted());
+
+    // Sent after anything the engine sent, through the same router: it comes first only if the engine sent
+    // nothing.
+    auto* marker = new TestPWMMessage();
+    marker->SetDirection(RESPONSE_DIRECTION);
+    marker->SetValueText("after the kill");
+    MessageController::SendMessage(marker, Controller::MeasurementEngine);
+    ASSERT_TRUE(m_testInterface->WaitForAnswers(1, seconds(10)));
+    const std::vector<TestInterfaceProbe::Answer> answers = m_testInterface->Answers();
+    ASSERT_EQ(1U, answers.size());
+    EXPECT_EQ("after the kill", answers[0].text);
+}
+
 TEST_F(Engine, HardwareTestRequestsAreAnsweredThroughTheRouter)
 {
     LogCapture log;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "System/MeasurementEngine/MeasurementLEDController.h"
@@ -96,7 +97,7 @@ TEST(MeasurementLEDController, SearchStepsTheDutyIntoTheBand)
     {
         std::vector<double> trials;
         double level = 0.0;
-        const double result = MeasurementLEDController::SearchDutyCycle(
+        const std::optional<double> result = MeasurementLEDController::SearchDutyCycle(
             c.start, 2000000, 25, c.step,
             [&](double duty) {
                 trials.push_back(duty);
@@ -106,7 +107,8 @@ TEST(MeasurementLEDController, SearchStepsTheDutyIntoTheBand)
             },
             level);
         EXPECT_EQ(c.trials, trials) << c.name;
-        EXPECT_DOUBLE_EQ(c.result, result) << c.name;
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_DOUBLE_EQ(c.result, *result) << c.name;
     }
 }
 
@@ -116,7 +118,7 @@ TEST(MeasurementLEDController, ATooBrightLedThatTurnsTooDarkSearchesUpAgain)
     // must start the upward phase: 30 too bright, 28 too dark, back up to 30 and done.
     std::vector<double> trials;
     double level = 0.0;
-    const double result = MeasurementLEDController::SearchDutyCycle(
+    const std::optional<double> result = MeasurementLEDController::SearchDutyCycle(
         30, 2000000, 25, 2,
         [&](double duty) {
             trials.push_back(duty);
@@ -124,7 +126,42 @@ TEST(MeasurementLEDController, ATooBrightLedThatTurnsTooDarkSearchesUpAgain)
         },
         level);
     EXPECT_EQ((std::vector<double>{30, 28, 30}), trials);
-    EXPECT_DOUBLE_EQ(30, result);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_DOUBLE_EQ(30, *result);
     EXPECT_DOUBLE_EQ(2000000, level);
+}
+
+TEST(MeasurementLEDController, ATrialCutShortEndsTheSearchWithoutAResult)
+{
+    struct Case
+    {
+        const char* name;
+        double level;  // at every duty
+        size_t cut;    // the trial that is cut short, counted from 1
+        std::vector<double> trials;
+    };
+    const Case cases[] = {
+        {"the first trial", 1000, 1, {50}},
+        {"on the way down", 3000000, 3, {50, 48, 46}},
+        {"on the way up", 1000, 2, {50, 52}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<double> trials;
+        double level = 0.0;
+        const std::optional<double> result = MeasurementLEDController::SearchDutyCycle(
+            50, 2000000, 25, 2,
+            [&](double duty) -> std::optional<double> {
+                trials.push_back(duty);
+                if (trials.size() == c.cut)
+                {
+                    return std::nullopt;
+                }
+                return c.level;
+            },
+            level);
+        EXPECT_FALSE(result.has_value()) << c.name;
+        EXPECT_EQ(c.trials, trials) << c.name;
+    }
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "Drivers/Delay.h"
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MeasurementMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
@@ -54,6 +55,7 @@ protected:
     }
     ~SystemControlTest() override
     {
+        ResumeDelays();
         Pause::SetWaitFunction(nullptr);
         Pause::Reset();
         MessageController::SetLogHook(nullptr);
@@ -167,10 +169,14 @@ TEST_F(SystemControlTest, ResetKillsInOrderWithPausesJoinsEverythingAndANewSyste
         std::unique_ptr<SystemControl> system = StartSystem();
         ASSERT_EQ(size_t{8}, system->GetThreads().size());
         ASSERT_NE(nullptr, GetSystemConfiguration());
+        // The system after a reset waits again as the first one does.
+        EXPECT_FALSE(DelaysStopped());
 
         const Clock::time_point reset = Clock::now();
         Send(RESET_SYSTEM);
         ASSERT_TRUE(system->Join());
+        // No motor move, valve kick or settle time held the kills.
+        EXPECT_TRUE(DelaysStopped());
 
         std::vector<std::string> killed;
         for (const Journal::Event& event : m_journal.Events())
