@@ -105,7 +105,8 @@ class Teardown(harness.AnalyzerTestCase):
             items = {item.get("name"): item for item in step.findall("INFO_ITEM")}
             if items["Step"].get("value") == "SampleFlushDelivery":
                 items["Duration"].set("value", "3000")
-        analyzer = self.start(configuration)
+        # The automatic start's pauses are not what is tested: short, the cycle starts within seconds.
+        analyzer = self.start(configuration, environment=harness.SHORT_PAUSES)
         analyzer.wait_for_entry("Executing Sample Flush & Delivery Step", timeout=180)
         # The step's own valve and stir bar: those of the steps before may still show in the journal.
         self.board.wait_for_journal(
