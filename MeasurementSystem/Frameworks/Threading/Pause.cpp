@@ -28,7 +28,8 @@ void Pause::Full(unsigned seconds)
         return;
     }
     const std::chrono::milliseconds length = Of(seconds);
-    struct timespec rest = {static_cast<time_t>(length.count() / 1000), static_cast<long>(length.count() % 1000) * 1000000L};
+    struct timespec rest = {static_cast<time_t>(length.count() / 1000),
+                            static_cast<long>(length.count() % 1000) * 1000000L};
     // A signal cuts nanosleep short; the rest is slept again.
     while (::nanosleep(&rest, &rest) != 0 && errno == EINTR)
     {
