@@ -17,6 +17,7 @@ from testserver import Flood, ReplyStream, Request, TestServer, link_configurati
 # Answered by TestInterface itself, each with its own code, so the order of the replies shows.
 PATTERN_CODES = list(range(44100, 44600))
 SEND_FAILED = "CommandResponse::SendResponse  Unable to send information to Server"
+SENT = "CommandResponse::SendResponse  Sent information to Server"
 MIB = 1024
 
 
@@ -43,18 +44,19 @@ def short_link_times_command():
 
 
 class Load(LinkTestCase):
-    def start_flooded(self, command=None, buffers=64 * 1024):
-        """A link in the test state whose server floods it with test-pattern requests; small socket buffers
-        on the server's side keep what the kernel holds, and what is left to read at the end, small."""
+    def start_flooded(self, command=None, buffers=64 * 1024, board=None):
+        """A link in the test state, ready to be flooded; small socket buffers on the server's side keep what
+        the kernel holds, and what is left to read at the end, small."""
         self.server = TestServer()
         self.addCleanup(self.server.close)
-        self.analyzer = self.start(configuration(self.server.port), command=command)
+        # Set on the listener, so that the connection starts with them.
+        for option in (socket.SO_SNDBUF, socket.SO_RCVBUF):
+            self.server.socket.setsockopt(socket.SOL_SOCKET, option, buffers)
+        self.analyzer = self.start(configuration(self.server.port), command=command, board=board)
         link = self.server.accept(timeout=60)
         self.assertIsNotNone(link, "the analyzer never connected")
         self.analyzer.wait_for_entry("Changing to TEST_STATE State for - TestInterface", timeout=60)
         link.ask(Request(840), text("TEST_STATE"))
-        for option in (socket.SO_SNDBUF, socket.SO_RCVBUF):
-            link.connection.setsockopt(socket.SOL_SOCKET, option, buffers)
         return link
 
     def term(self, analyzer):
@@ -63,7 +65,7 @@ class Load(LinkTestCase):
         code = analyzer.wait_exit(timeout=30)
         print("TERM to exit %d: %.2f s" % (code, time.monotonic() - sent), flush=True)
         self.assertEqual(0, code)
-        self.assertEqual([], self.board.exported())
+        self.assertEqual([], analyzer.board.exported())
 
     def test_a_flood_leaves_memory_flat_and_every_request_is_answered_in_order(self):
         link = self.start_flooded()
@@ -120,22 +122,55 @@ class Load(LinkTestCase):
         link.ask(Request(840), text("TEST_STATE"))
 
     def test_term_with_a_server_that_does_not_read(self):
-        link = self.start_flooded()
-        flood = Flood(link, PATTERN_CODES)
-        self.addCleanup(flood.stop)
-        port = self.server.port
-
-        # The analyzer's replies pile up in its send queue: a reply is blocked in its send.
-        def held():
+        def unsent_for_a_second():
             deadline = time.monotonic() + 1
             while time.monotonic() < deadline:
-                if not harness.unsent_bytes(port):
+                if not harness.unsent_bytes(self.server.port):
                     return False
                 time.sleep(0.05)
             return True
 
-        self.analyzer.wait_for(lambda lines: held(), timeout=30, what="replies left unsent for a second")
-        self.term(self.analyzer)
+        def stops_reading_after_its_requests(link):
+            # Every request read and answered, the last answers left in the analyzer's send queue: its
+            # close would wait for them.
+            serial = b"S" * 4000
+            answered = self.analyzer.entries().count(SENT)
+            while not unsent_for_a_second():
+                link.send(Request(30200, serial))
+                answered += 1
+                self.analyzer.wait_for_entry(SENT, timeout=30, count=answered)
+
+        def in_a_send():
+            # The kernel parks a send that waits for room in a socket in wait_woken (as it does a receive
+            # with nothing to read, which this flood never leaves the receiver waiting for).
+            tasks = "/proc/%d/task" % self.analyzer.process.pid
+            waiting = []
+            for task in os.listdir(tasks):
+                try:
+                    with open("%s/%s/wchan" % (tasks, task), encoding="ascii") as wchan:
+                        waiting.append(wchan.read())
+                except OSError:
+                    pass
+            return "wait_woken" in waiting
+
+        def blocked_in_a_send():
+            # ... and stays there: no room comes (the send buffer has stopped growing).
+            unsent = harness.unsent_bytes(self.server.port)
+            if not unsent or not in_a_send():
+                return False
+            time.sleep(0.5)
+            return in_a_send() and harness.unsent_bytes(self.server.port) == unsent
+
+        def floods_and_never_reads(link):
+            # Replies pile up until one waits in its send call, holding the interface's link lock.
+            flood = Flood(link, PATTERN_CODES)
+            self.addCleanup(flood.stop)
+            self.analyzer.wait_for(lambda lines: blocked_in_a_send(), timeout=60, what="a reply blocked in its send")
+
+        for server in (stops_reading_after_its_requests, floods_and_never_reads):
+            with self.subTest(server.__name__):
+                server(self.start_flooded(buffers=4096, board=self.new_board()))
+                self.term(self.analyzer)
 
     def test_term_while_a_lookup_waits_for_a_resolver_that_never_answers(self):
         if subprocess.run(["unshare", "-m", "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:

@@ -227,6 +227,10 @@ TEST_F(Transfer, ASendCutShortByTheSendTimeOutEndsTheLinkWhichClosesWithoutLinge
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.send);
+        if (&c != &cases[0])
+        {
+            Connect();
+        }
         LogCapture log;
         // As a link's connection is: lingering 10 s on close, a receive under way in another thread.
         m_client->SetLingerOnOff(true);
@@ -237,6 +241,9 @@ TEST_F(Transfer, ASendCutShortByTheSendTimeOutEndsTheLinkWhichClosesWithoutLinge
             std::unique_ptr<PayloadContainer> receivedPayload;
             return m_client->ReceiveFrame(received, receivedPayload);
         });
+        // Ends the receive also when a check fails, before the future waits for it.
+        const std::unique_ptr<TCPSocket, void (*)(TCPSocket*)> stopAtTheEnd(m_client.get(),
+                                                                           [](TCPSocket* socket) { socket->Stop(); });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(c.call(*m_client));
         EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(900));
@@ -258,7 +265,6 @@ TEST_F(Transfer, ASendCutShortByTheSendTimeOutEndsTheLinkWhichClosesWithoutLinge
         }
         ASSERT_LT(received.size(), c.size);
         EXPECT_TRUE(std::equal(received.begin(), received.end(), c.bytes)) << "not what was sent first";
-        Connect();
     }
 }
 
