@@ -39,7 +39,6 @@ public:
     // Has every Take under way look at its stop again.
     void Wake();
 
-    size_t GetLimit() const { return m_limit; }
     size_t InUse() const;
 
 private:

@@ -26,16 +26,6 @@ void TCPClient::SetDefaultTimes(int sendTimeoutSeconds, int lingerSeconds)
     g_lingerSeconds = lingerSeconds;
 }
 
-int TCPClient::GetDefaultSendTimeout()
-{
-    return g_sendTimeoutSeconds;
-}
-
-int TCPClient::GetDefaultLinger()
-{
-    return g_lingerSeconds;
-}
-
 TCPClient::TCPClient()
     : m_interfaceName("eth0"), m_sendTimeoutSeconds(g_sendTimeoutSeconds), m_lingerSeconds(g_lingerSeconds)
 {

@@ -38,8 +38,6 @@ public:
     // The send time-out and the linger (both 10 s) that clients made from now on start with. For tests,
     // which do not wait them out.
     static void SetDefaultTimes(int sendTimeoutSeconds, int lingerSeconds);
-    static int GetDefaultSendTimeout();
-    static int GetDefaultLinger();
 
     // The local host's name and address; true when both are known. A stop ends the lookup's wait: false.
     bool GetLocalHostInfo();
