@@ -35,6 +35,14 @@ def configuration(port):
     return link_configuration(port, base=harness.Configuration().scale_step_durations(0.01))
 
 
+def growth_allowed_kb(pid):
+    """8 MiB over the idle figure; more where a sanitizer's shadow memory and allocator caches, or an
+    emulator's translated code, grow with the first traffic (they level off)."""
+    with open("/proc/%d/maps" % pid, encoding="ascii", errors="replace") as maps:
+        instrumented = any(runtime in maps.read() for runtime in ("libasan", "libtsan"))
+    return 32 * MIB if instrumented or os.environ.get("TARGET_EMULATOR") else 8 * MIB
+
+
 def short_link_times_command():
     """The analyzer whose test link gives up a send, and lingers on close, after 1 s instead of 10 s."""
     path = os.environ.get("ANALYZER_SHORT_LINK_TIMES")
@@ -52,7 +60,10 @@ class Load(LinkTestCase):
         # Set on the listener, so that the connection starts with them.
         for option in (socket.SO_SNDBUF, socket.SO_RCVBUF):
             self.server.socket.setsockopt(socket.SOL_SOCKET, option, buffers)
-        self.analyzer = self.start(configuration(self.server.port), command=command, board=board)
+        # Under AddressSanitizer freed memory is held back for a while, and would count as grown.
+        environment = {"ASAN_OPTIONS": harness.base_environment()["ASAN_OPTIONS"] + ":quarantine_size_mb=1"}
+        self.analyzer = self.start(configuration(self.server.port), command=command, board=board,
+                                   environment=environment)
         link = self.server.accept(timeout=60)
         self.assertIsNotNone(link, "the analyzer never connected")
         self.analyzer.wait_for_entry("Changing to TEST_STATE State for - TestInterface", timeout=60)
@@ -92,7 +103,7 @@ class Load(LinkTestCase):
         print("\n%d requests, all answered; RSS idle %d kB, peak %+d kB" % (sent, idle, peak - idle), flush=True)
         self.assertEqual([flood.code(i) for i in range(sent)], replies.codes)
         self.assertEqual(0, replies.bad_crc)
-        self.assertLess(peak - idle, 8 * MIB)
+        self.assertLess(peak - idle, growth_allowed_kb(pid))
         self.term(self.analyzer)
 
     def test_a_server_that_stops_reading_past_the_send_time_out_reads_only_whole_frames(self):
