@@ -39,7 +39,8 @@ def growth_allowed_kb(pid):
     """8 MiB over the idle figure; more where a sanitizer's shadow memory and allocator caches, or an
     emulator's translated code, grow with the first traffic (they level off)."""
     with open("/proc/%d/maps" % pid, encoding="ascii", errors="replace") as maps:
-        instrumented = any(runtime in maps.read() for runtime in ("libasan", "libtsan"))
+        mapped = maps.read()
+    instrumented = "libasan" in mapped or "libtsan" in mapped
     return 32 * MIB if instrumented or os.environ.get("TARGET_EMULATOR") else 8 * MIB
 
 
