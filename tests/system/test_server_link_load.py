@@ -193,7 +193,10 @@ class Load(LinkTestCase):
         self.board.write("/resolver/resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
         resolver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.addCleanup(resolver.close)
-        resolver.bind(("127.0.0.1", 53))
+        try:
+            resolver.bind(("127.0.0.1", 53))
+        except OSError as error:
+            raise unittest.SkipTest("no resolver port here (%s)" % error)
         command = ["unshare", "-m", "sh", "-c",
                    'mount --bind "$0/hosts" /etc/hosts && mount --bind "$0/resolv.conf" /etc/resolv.conf && exec "$@"',
                    self.board.path("/resolver")] + harness.analyzer_command()
