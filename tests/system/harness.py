@@ -81,6 +81,16 @@ def unsent_bytes(port):
     return None
 
 
+def stays_unsent(port, seconds=1.0):
+    """Whether that send queue holds bytes for the whole span (the peer has stopped reading)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not unsent_bytes(port):
+            return False
+        time.sleep(0.05)
+    return True
+
+
 class Configuration:
     """The shipped configuration with the changes a test asks for."""
 

@@ -137,15 +137,7 @@ class GuiLink(harness.AnalyzerTestCase):
         link.send("2")
 
         # The cycle's texts fill the GUI's small buffer: the analyzer's own send queue stays non-empty.
-        def held():
-            deadline = time.monotonic() + 1
-            while time.monotonic() < deadline:
-                if not harness.unsent_bytes(3111):
-                    return False
-                time.sleep(0.05)
-            return True
-
-        analyzer.wait_for(lambda lines: held(), timeout=120, what="texts left unsent for a second")
+        analyzer.wait_for(lambda lines: harness.stays_unsent(3111), timeout=120, what="texts left unsent for a second")
         sent = time.monotonic()
         analyzer.signal(signal.SIGTERM)
         code = analyzer.wait_exit(timeout=30)

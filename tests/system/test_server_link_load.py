@@ -134,20 +134,12 @@ class Load(LinkTestCase):
         link.ask(Request(840), text("TEST_STATE"))
 
     def test_term_with_a_server_that_does_not_read(self):
-        def unsent_for_a_second():
-            deadline = time.monotonic() + 1
-            while time.monotonic() < deadline:
-                if not harness.unsent_bytes(self.server.port):
-                    return False
-                time.sleep(0.05)
-            return True
-
         def stops_reading_after_its_requests(link):
             # Every request read and answered, the last answers left in the analyzer's send queue: its
             # close would wait for them.
             serial = b"S" * 4000
             answered = self.analyzer.entries().count(SENT)
-            while not unsent_for_a_second():
+            while not harness.stays_unsent(self.server.port):
                 link.send(Request(30200, serial))
                 answered += 1
                 self.analyzer.wait_for_entry(SENT, timeout=30, count=answered)
