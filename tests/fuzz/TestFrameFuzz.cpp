@@ -170,6 +170,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             offset = length;
             continue;
         }
+        if (hasPayload && announced > TCPSocket::kLongestRequestPayload)
+        {
+            offset += 32 + static_cast<size_t>(announced) + 4;
+            if (read != TCPSocket::FrameRead::Skipped || header != nullptr || payload != nullptr ||
+                socket.Consumed() != offset)
+            {
+                Fail("an oversized payload was kept or not consumed whole");
+            }
+            continue;
+        }
         if (read != TCPSocket::FrameRead::Frame || header == nullptr)
         {
             Fail("a whole frame was not read");

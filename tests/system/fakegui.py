@@ -32,15 +32,17 @@ def pairs(text):
 class Connection:
     """One connection from the analyzer; its texts are collected as they arrive."""
 
-    def __init__(self, connection, accepted_at, on_text=None):
+    def __init__(self, connection, accepted_at, on_text=None, reading=True):
         self.connection = connection
         self.accepted_at = accepted_at
         self._on_text = on_text
         self._lock = threading.Condition()
         self.texts = []  # (time.monotonic(), text without the terminator)
         self.closed_at = None
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
+        # A GUI that has stopped reading leaves the analyzer's texts in the sockets.
+        if reading:
+            self._reader = threading.Thread(target=self._read, daemon=True)
+            self._reader.start()
 
     def _read(self):
         pending = b""
@@ -121,7 +123,7 @@ class Connection:
 class FakeGui:
     """Listens before the analyzer starts; every connection it accepts is kept, in order."""
 
-    def __init__(self, port=PORT, on_text=None, receive_buffer=None):
+    def __init__(self, port=PORT, on_text=None, receive_buffer=None, reading=True):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         if receive_buffer:
@@ -129,6 +131,7 @@ class FakeGui:
         self.listener.bind(("127.0.0.1", port))
         self.listener.listen(8)
         self._on_text = on_text
+        self._reading = reading
         self._lock = threading.Condition()
         self.connections = []
         self._closing = False
@@ -144,7 +147,7 @@ class FakeGui:
             except OSError:
                 break
             with self._lock:
-                self.connections.append(Connection(connection, time.monotonic(), self._on_text))
+                self.connections.append(Connection(connection, time.monotonic(), self._on_text, self._reading))
                 self._lock.notify_all()
 
     def connection(self, index=0, timeout=60):

@@ -74,6 +74,28 @@ def run_once(arguments, environment=None, timeout=30, command=None):
     return completed.returncode, completed.stdout.decode(errors="replace"), completed.stderr.decode(errors="replace")
 
 
+def unsent_bytes(port):
+    """The bytes in the send queue of a connection to 127.0.0.1:port in this network (the analyzer's
+    link to a peer listening there), or None without such a connection."""
+    with open("/proc/net/tcp", encoding="ascii") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            # local, remote, state (01: established), tx_queue:rx_queue
+            if fields[2] == "0100007F:%04X" % port and fields[3] == "01":
+                return int(fields[4].split(":")[0], 16)
+    return None
+
+
+def stays_unsent(port, seconds=1.0):
+    """Whether that send queue holds bytes for the whole span (the peer has stopped reading)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not unsent_bytes(port):
+            return False
+        time.sleep(0.05)
+    return True
+
+
 class Configuration:
     """The shipped configuration with the changes a test asks for."""
 
@@ -342,13 +364,14 @@ class AnalyzerTestCase(unittest.TestCase):
         self.addCleanup(board.close)
         return board
 
-    def start(self, configuration=None, card=True, arguments=(), environment=None, board=None):
+    def start(self, configuration=None, card=True, arguments=(), environment=None, board=None, command=None):
+        """command: what runs instead of the built analyzer (see analyzer_command)."""
         board = board if board is not None else self.board
         if configuration is not None:
             board.write_configuration(configuration)
         if card:
             board.insert_card()
-        analyzer = Analyzer(board, arguments, environment)
+        analyzer = Analyzer(board, arguments, environment, command)
         # Cleanups run last first: the program is stopped, then its output is checked.
         self.addCleanup(self.assert_no_sanitizer_report, analyzer)
         self.addCleanup(analyzer.stop)

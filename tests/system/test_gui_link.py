@@ -5,6 +5,7 @@ stop, prime and reset. Each module runs in a network namespace of its own, so th
 import calendar
 import glob
 import os
+import signal
 import time
 import unittest
 
@@ -131,6 +132,19 @@ class GuiLink(harness.AnalyzerTestCase):
         print("threads and descriptors over ten resets: %s" % figures)
         self.assertEqual([base] * 10, figures)
         self.assertTrue(analyzer.alive())
+
+    def test_term_with_a_gui_that_has_stopped_reading(self):
+        _, analyzer, link = self.start_with_gui(receive_buffer=2048, reading=False)
+        link.send("2")
+
+        # The cycle's texts fill the GUI's small buffer: the analyzer's own send queue stays non-empty.
+        analyzer.wait_for(lambda lines: harness.stays_unsent(3111), timeout=120, what="texts left unsent for a second")
+        sent = time.monotonic()
+        analyzer.signal(signal.SIGTERM)
+        code = analyzer.wait_exit(timeout=30)
+        print("\nTERM to exit %d: %.2f s" % (code, time.monotonic() - sent))
+        self.assertEqual(0, code)
+        self.assertEqual([], self.board.exported())
 
     def test_a_gui_that_closes_mid_run_fails_later_writes_and_measuring_goes_on(self):
         _, analyzer, link = self.start_with_gui()

@@ -9,6 +9,7 @@ it answers; any wrong byte fails the test.
 import select
 import socket
 import struct
+import threading
 import time
 import zlib
 
@@ -175,6 +176,98 @@ def check(request, response, items):
         response.items.append((item_stamp(content, offset), got))
         offset = body_start + len(body)
     assert offset == len(content), "%d bytes after the items" % (len(content) - offset)
+
+
+class Flood:
+    """Sends requests without a payload over and over, as fast as the analyzer takes them, from a thread of
+    its own until stop(); sent() counts the requests that left whole. The socket's time-out is set short
+    so that the link can be read at the same time from another thread."""
+
+    def __init__(self, link, codes):
+        self.connection = link.connection
+        self.codes = codes
+        self.batch = b"".join(Request(code).bytes() for code in codes)
+        self._bytes = 0
+        self._stopping = threading.Event()
+        self.error = None
+        self.connection.settimeout(0.2)
+        self._thread = threading.Thread(target=self._send, daemon=True)
+        self._thread.start()
+
+    def _send(self):
+        pending = b""
+        while not self._stopping.is_set():
+            pending = pending or self.batch
+            try:
+                count = self.connection.send(pending)
+            except socket.timeout:
+                continue
+            except OSError as error:
+                self.error = error
+                return
+            pending = pending[count:]
+            self._bytes += count
+
+    def sent(self):
+        return self._bytes // HEADER_SIZE
+
+    def code(self, index):
+        """The code of the index-th request sent."""
+        return self.codes[index % len(self.codes)]
+
+    def stop(self):
+        self._stopping.set()
+        self._thread.join(timeout=10)
+
+
+class ReplyStream:
+    """The responses read from a link as a stream: each whole frame's code and whether its CRC is right,
+    and the bytes of a frame not (yet) whole at the end."""
+
+    def __init__(self, connection):
+        self.connection = connection
+        self.codes = []
+        self.bad_crc = 0
+        self.closed = False
+        self._buffer = bytearray()
+
+    def read(self, timeout):
+        """Reads what comes within timeout; False when nothing came (or the analyzer closed the link)."""
+        if self.closed or not select.select([self.connection], [], [], timeout)[0]:
+            return False
+        try:
+            chunk = self.connection.recv(1 << 20)
+        except (socket.timeout, BlockingIOError):
+            return False
+        except ConnectionResetError:
+            chunk = b""
+        if not chunk:
+            self.closed = True
+            return False
+        self._buffer += chunk
+        offset = 0
+        while len(self._buffer) - offset >= HEADER_SIZE:
+            length = int.from_bytes(self._buffer[offset + 14:offset + 17], "little")
+            end = offset + HEADER_SIZE + length
+            if len(self._buffer) < end:
+                break
+            payload = bytes(self._buffer[offset + HEADER_SIZE:end])
+            self.codes.append(struct.unpack_from("<H", self._buffer, offset + 12)[0])
+            if length < 4 or struct.unpack("<I", payload[-4:])[0] != zlib.crc32(payload[:-4]):
+                self.bad_crc += 1
+            offset = end
+        del self._buffer[:offset]
+        return True
+
+    def read_until(self, condition, timeout):
+        """Reads until condition() holds, the link closes, or timeout passes; returns condition()."""
+        deadline = time.monotonic() + timeout
+        while not condition() and not self.closed and time.monotonic() < deadline:
+            self.read(min(0.5, max(0.0, deadline - time.monotonic())))
+        return condition()
+
+    def left_over(self):
+        return len(self._buffer)
 
 
 class TestServer:

@@ -20,6 +20,8 @@ constexpr const char* kDefaultInterfaceName = "eth0";
 
 std::atomic<uint64_t> g_links{0};
 
+constexpr std::chrono::milliseconds kBacklogLook(2);
+
 void Log(const StdString& text, LogLevel level)
 {
     MessageController::LogMessage(text, level, Controller::TestInterface);
@@ -35,12 +37,13 @@ std::unique_ptr<TestCommandMessage> CreateTestCommandMessage(std::unique_ptr<Com
     return message;
 }
 
-ReceiverThread::ReceiverThread(Clock::time_point notBefore)
+ReceiverThread::ReceiverThread(Clock::time_point notBefore, std::shared_ptr<FrameCredits> credits)
     : m_serverPort(kDefaultServerPort),
       m_retryCount(kDefaultRetryCount),
       m_retryWaitPeriod(kDefaultRetryWaitPeriod),
       m_link(++g_links),
-      m_notBefore(notBefore)
+      m_notBefore(notBefore),
+      m_credits(credits != nullptr ? std::move(credits) : FrameCredits::Create(kFramesWaitingLimit))
 {
     SetName("TestInterface_ReceiverThread");
     if (!CreateThread())
@@ -62,6 +65,7 @@ void ReceiverThread::Kill()
 {
     Log("Killing Thread for - " + GetName(), DEBUG_LOG_LEVEL);
     m_client.Stop();
+    m_credits->Wake();
 }
 
 void ReceiverThread::ReadConfiguration()
@@ -124,13 +128,26 @@ void* ReceiverThread::Run()
     bool goOn = Initialize();
     while (goOn && m_client.IsConnected() && !m_client.IsStopped())
     {
+        if (!WaitForTheBacklog())
+        {
+            break;
+        }
+        std::shared_ptr<FrameCredits::Credit> credit = m_credits->Take([this] { return m_client.IsStopped(); });
+        if (credit == nullptr)
+        {
+            break;
+        }
         std::unique_ptr<CommunicationsCommand> header;
         std::unique_ptr<PayloadContainer> payload;
         switch (m_client.ReceiveFrame(header, payload))
         {
         case TCPSocket::FrameRead::Frame:
-            PostToTestInterface(CreateTestCommandMessage(std::move(header), std::move(payload)));
+        {
+            std::unique_ptr<TestCommandMessage> message = CreateTestCommandMessage(std::move(header), std::move(payload));
+            message->SetCredit(std::move(credit));
+            PostToTestInterface(std::move(message));
             break;
+        }
         case TCPSocket::FrameRead::Skipped:
             break;
         case TCPSocket::FrameRead::Ended:
@@ -140,6 +157,19 @@ void* ReceiverThread::Run()
     }
     Exit();
     return nullptr;
+}
+
+bool ReceiverThread::WaitForTheBacklog()
+{
+    // Looked at again every few milliseconds: no thread says when it has caught up.
+    while (MessageBase::GetLiveCount() > kMessagesAliveLimit)
+    {
+        if (!m_client.Pause(kBacklogLook))
+        {
+            return false;
+        }
+    }
+    return !m_client.IsStopped();
 }
 
 int ReceiverThread::Exit()

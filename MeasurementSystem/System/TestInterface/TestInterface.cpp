@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "Frameworks/Configuration/ConfigurationReader.h"
 #include "Frameworks/Configuration/GlobalConfigInfo.h"
@@ -65,6 +66,9 @@ constexpr uint16_t kFirstDigitalInput = 12000;
 constexpr uint16_t kFirstDigitalOutput = 13000;
 constexpr uint16_t kFirstPwm = 13300;
 constexpr uint16_t kTimedMeasurement = 62100;
+// A measurement item: its time stamp and the chlorine as a double.
+constexpr uint64_t kMeasurementItemSize = 16;
+constexpr uint64_t kCrcSize = 4;
 
 // Repeated requests (a count above 1) go out no faster than this, whatever period the server asks for.
 constexpr unsigned kShortestRepetitionMilliseconds = 1000;
@@ -89,7 +93,8 @@ StdString PayloadText(const TestCommandMessage* message)
 }
 }  // namespace
 
-TestInterface::TestInterface() : ThreadControl(Controller::TestInterface)
+TestInterface::TestInterface()
+    : ThreadControl(Controller::TestInterface), m_credits(FrameCredits::Create(ReceiverThread::kFramesWaitingLimit))
 {
     StartThread();
 }
@@ -104,11 +109,27 @@ TestInterface::~TestInterface()
 void TestInterface::Kill()
 {
     {
-        std::lock_guard<std::mutex> lock(m_receiverLock);
+        // First, without m_receiverLock: a reply blocked in its send on a server that does not read
+        // holds that lock until the send returns, which stopping the link makes it do at once.
+        std::lock_guard<std::mutex> lock(m_stopLock);
         m_killed = true;
-        StopReceiverLocked(true);
+        if (m_stoppable != nullptr)
+        {
+            m_stoppable->Kill();
+        }
+    }
+    {
+        // Killed already, if there is one: only joined and deleted here.
+        std::lock_guard<std::mutex> lock(m_receiverLock);
+        StopReceiverLocked(false);
     }
     ThreadControl::Kill();
+}
+
+bool TestInterface::IsKilled()
+{
+    std::lock_guard<std::mutex> lock(m_stopLock);
+    return m_killed;
 }
 
 int TestInterface::Exit()
@@ -227,7 +248,10 @@ bool TestInterface::ProcessDataMessage(DataMessage* message)
         else if (GetState() == TEST_STATE)
         {
             m_testStatus = CommandArrived;
+            // A hardware request keeps it until its answer is relayed; any other command lets it go here.
+            m_commandCredit = command->TakeCredit();
             ProcessTestCommand(command);
+            m_commandCredit.reset();
         }
         break;
     }
@@ -285,6 +309,7 @@ bool TestInterface::StartTestReceiver()
 
 bool TestInterface::StartTestReceiverLocked()
 {
+    std::lock_guard<std::mutex> lock(m_stopLock);
     if (m_killed)
     {
         return false;
@@ -294,7 +319,8 @@ bool TestInterface::StartTestReceiverLocked()
         return true;
     }
     const ReceiverThread::Clock::time_point start = std::max(ReceiverThread::Clock::now(), m_nextReceiverStart);
-    m_receiver.reset(new (std::nothrow) ReceiverThread(start));
+    m_receiver.reset(new (std::nothrow) ReceiverThread(start, m_credits));
+    m_stoppable = m_receiver.get();
     m_nextReceiverStart = start + kReceiverSpacing;
     return m_receiver != nullptr;
 }
@@ -323,6 +349,10 @@ void TestInterface::StopReceiverLocked(bool kill)
         MessageController::LogMessage("TestInterface::ProcessDataMessage  Error within pthread_join",
                                       EMERGENCY_LOG_LEVEL, Controller::TestInterface);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        m_stoppable = nullptr;
+    }
     // Closes the connection, now that no thread uses it.
     m_receiver.reset();
     m_response.SetClient(nullptr);
@@ -337,7 +367,7 @@ void TestInterface::HandleLinkDown(uint64_t link)
         return;
     }
     StopReceiverLocked(false);
-    if (GetState() == TEST_STATE && !m_systemCommandPending && !StartTestReceiverLocked() && !m_killed)
+    if (GetState() == TEST_STATE && !m_systemCommandPending && !StartTestReceiverLocked() && !IsKilled())
     {
         LogError("TestInterface::ProcessCommandMessage  Unable to transistion into \"TEST_STATE\"");
     }
@@ -549,6 +579,13 @@ void TestInterface::StartTimedMeasurement(uint16_t code)
     {
         return;
     }
+    // Its one reply holds every result: a count whose reply the header cannot state is not started.
+    if (static_cast<uint64_t>(m_response.GetCount()) * kMeasurementItemSize + kCrcSize > CommunicationsCommand::kLongestLength)
+    {
+        LogError(StdString("TestInterface::StartTimedMeasurement  A reply of " + std::to_string(m_response.GetCount()) +
+                           " measurements is longer than a header can state: refused"));
+        return;
+    }
     m_testStatus = Waiting;
     SendCommand(COLLECT_MEASUREMENT);
     if (m_response.GetCount() > 1)
@@ -610,7 +647,7 @@ void TestInterface::SendHardwareRequest(DataMessage* request, const char* creati
         LogError(sendFailure);
         return;
     }
-    m_pendingReplies[type].push_back(PendingReply{m_response.GetRequest(), m_responseLink});
+    m_pendingReplies[type].push_back(PendingReply{m_response.GetRequest(), m_responseLink, std::move(m_commandCredit)});
 }
 
 void TestInterface::RelayHardwareResponse(int type, const AddItem& addItem)
@@ -622,6 +659,7 @@ void TestInterface::RelayHardwareResponse(int type, const AddItem& addItem)
             DEBUG_LOG_LEVEL);
         return;
     }
+    // Its credit returns once the answer is out.
     const PendingReply request = pending.front();
     pending.pop_front();
     CommandResponse reply;

@@ -47,11 +47,13 @@ public:
     bool ProcessDataMessage(DataMessage* message) override;
 
 private:
-    // A hardware request on its way to the engine: the request it answers and the link it came on.
+    // A hardware request on its way to the engine: the request it answers, the link it came on and its
+    // frame's credit, held until the answer has been relayed.
     struct PendingReply
     {
         CommunicationsCommand request;
         uint64_t link;
+        std::shared_ptr<void> credit;
     };
     using AddItem = std::function<void(PayloadContainer&)>;
 
@@ -64,6 +66,7 @@ private:
     void StopTestReceiver();
     void StopReceiverLocked(bool kill);
     void HandleLinkDown(uint64_t link);
+    bool IsKilled();
 
     void ProcessTestCommand(TestCommandMessage* message);
     void ProcessSystemTestCommand(const CommunicationsCommand& request);
@@ -100,19 +103,26 @@ private:
     StdString m_serialNumber;
     StdString m_deviceId;
     CommandResponse m_response;
-    // The link of the command in m_response.
+    // The link of the command in m_response, and its frame's credit while the command is handled.
     uint64_t m_responseLink = 0;
+    std::shared_ptr<void> m_commandCredit;
     // Hardware requests waiting for the engine, per data-message type; the engine answers each type in
     // order.
     std::deque<PendingReply> m_pendingReplies[kDataMessageTypeCount];
 
     // Guards every start, stop and deletion of the receiver and every use of a reply channel: the
     // resetting thread stops the link (Kill) while this thread may be using or replacing it. Held
-    // across a receiver's join (it never takes this lock) and a reply's send (bounded by the socket's
-    // send time-out).
+    // across a receiver's join (it never takes this lock) and a reply's send, which Kill ends first
+    // through m_stopLock.
     std::mutex m_receiverLock;
     std::unique_ptr<ReceiverThread> m_receiver;
+    // Guards m_killed and m_stoppable, the receiver that Kill stops before it waits for m_receiverLock;
+    // taken alone or inside m_receiverLock, never the other way round, and held across no blocking call.
+    std::mutex m_stopLock;
     bool m_killed = false;
+    ReceiverThread* m_stoppable = nullptr;
+    // The frames every receiver of this interface may have waiting, shared among them.
+    std::shared_ptr<FrameCredits> m_credits;
     // Receivers start at least this far apart, so that a server that cannot be reached is not tried
     // in a tight loop.
     ReceiverThread::Clock::time_point m_nextReceiverStart;

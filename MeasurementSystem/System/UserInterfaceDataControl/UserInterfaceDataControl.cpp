@@ -136,7 +136,6 @@ bool UserInterfaceDataControl::SendStringToGUI(CommunicationProtocol& protocol)
     {
         // The link ends as if the GUI had closed it: the GUI sees the close, never a later text; and the
         // close after the receiver's join does not wait for a GUI that does not read.
-        client->SetLingerSeconds(0);
         client->Stop();
         return false;
     }

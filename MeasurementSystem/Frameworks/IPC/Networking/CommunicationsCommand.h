@@ -22,6 +22,8 @@ public:
     static constexpr size_t kHeaderSize = 32;
     static constexpr uint16_t kDataFlag = 0x0001;
     static constexpr uint16_t kBinaryFormatFlag = 0x0004;
+    // The most the 24-bit length states.
+    static constexpr uint32_t kLongestLength = 0xFFFFFF;
 
     // Command code 10001, everything else 0.
     CommunicationsCommand();

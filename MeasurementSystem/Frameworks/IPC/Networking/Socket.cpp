@@ -66,6 +66,11 @@ void Socket::CloseConnection()
     {
         LogFailure("Socket::CloseConnection Failure Shutting down socket");
     }
+    if (m_closeWithoutLingering)
+    {
+        const linger off{};
+        setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+    }
     // Outside the lock: with lingering on, the close may wait for unsent data.
     if (close(descriptor) != 0)
     {

@@ -28,6 +28,9 @@ public:
     // Shuts the socket down in both directions and keeps the descriptor: a receive or send blocked on
     // it returns. Any thread.
     void ShutdownConnection();
+    // From now on the close returns at once, whatever lingering was set: what is still unsent goes out
+    // after it as far as the peer takes it. For good; any thread.
+    void CloseWithoutLingering() { m_closeWithoutLingering = true; }
 
     void SetLingerOnOff(bool on);
     void SetLingerSeconds(int seconds);
@@ -57,6 +60,7 @@ private:
 
     std::atomic<int> m_portNumber{-1};
     std::atomic<int> m_socketDescriptor{-1};
+    std::atomic<bool> m_closeWithoutLingering{false};
     int m_blocking = 1;
     sockaddr_in m_address{};
     // Held while the descriptor is replaced or shut down from another thread, never across a blocking

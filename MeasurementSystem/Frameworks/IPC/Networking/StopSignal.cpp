@@ -77,3 +77,18 @@ short StopSignal::WaitForDescriptor(int fd, short events, int milliseconds) cons
     }
     return 0;
 }
+
+bool StopSignal::WaitForEither(const StopSignal& other) const
+{
+    while (!IsRaised() && !other.IsRaised())
+    {
+        // Without both event descriptors the flags are checked slice by slice.
+        const int timeout = (m_eventDescriptor < 0 || other.m_eventDescriptor < 0) ? kSliceMilliseconds : -1;
+        pollfd descriptors[2] = {{m_eventDescriptor, POLLIN, 0}, {other.m_eventDescriptor, POLLIN, 0}};
+        if (poll(descriptors, 2, timeout) < 0 && errno != EINTR)
+        {
+            break;
+        }
+    }
+    return IsRaised();
+}

@@ -21,6 +21,8 @@ public:
     // Waits until fd shows one of events, the signal is raised or milliseconds have passed (-1: for
     // ever). Returns poll's revents for fd, 0 when it was not ready; the caller checks IsRaised.
     short WaitForDescriptor(int fd, short events, int milliseconds) const;
+    // Waits until this signal or other is raised; true when this one is.
+    bool WaitForEither(const StopSignal& other) const;
 
 private:
     std::atomic<bool> m_raised{false};

@@ -5,45 +5,71 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "Frameworks/IPC/Networking/HostInfo.h"
 
 namespace
 {
-constexpr int kLingerSeconds = 10;
-// A reply to a peer that stops reading gives up after this long instead of holding its sender.
-constexpr int kSendTimeoutSeconds = 10;
 constexpr size_t kHardwareAddressSize = 6;
+
+// A close waits this long for unsent data; a reply to a peer that stops reading gives up after the send
+// time-out instead of holding its sender.
+std::atomic<int> g_lingerSeconds{10};
+std::atomic<int> g_sendTimeoutSeconds{10};
 }  // namespace
 
-TCPClient::TCPClient() : m_interfaceName("eth0"), m_sendTimeoutSeconds(kSendTimeoutSeconds)
+void TCPClient::SetDefaultTimes(int sendTimeoutSeconds, int lingerSeconds)
+{
+    g_sendTimeoutSeconds = sendTimeoutSeconds;
+    g_lingerSeconds = lingerSeconds;
+}
+
+TCPClient::TCPClient()
+    : m_interfaceName("eth0"), m_sendTimeoutSeconds(g_sendTimeoutSeconds), m_lingerSeconds(g_lingerSeconds)
 {
 }
 
 bool TCPClient::GetLocalHostInfo()
 {
-    const HostInfo local;
-    m_localHostName = local.getHostName();
-    m_localIPAddress = local.getHostIPAddress();
+    HostTexts local;
+    if (!m_socket.LookUp(
+            [] {
+                const HostInfo lookup;
+                HostTexts texts;
+                texts.name = lookup.getHostName();
+                texts.address = lookup.getHostIPAddress();
+                return texts;
+            },
+            local))
+    {
+        return false;
+    }
+    m_localHostName = local.name;
+    m_localIPAddress = local.address;
     return !m_localHostName.IsEmpty() && !m_localIPAddress.IsEmpty();
 }
 
 bool TCPClient::ResolveServer()
 {
-    StdString name;
-    StdString address;
-    {
-        const HostInfo server(m_serverIPAddress, HOST_BY_ADDRESS);
-        name = server.getHostName();
-        address = server.getHostIPAddress();
-    }
-    if (name.IsEmpty() || address.IsEmpty())
+    HostTexts server;
+    const StdString host = m_serverIPAddress;
+    if (!m_socket.LookUp(
+            [host] {
+                const HostInfo lookup(host, HOST_BY_ADDRESS);
+                HostTexts texts;
+                texts.name = lookup.getHostName();
+                texts.address = lookup.getHostIPAddress();
+                return texts;
+            },
+            server) ||
+        server.name.IsEmpty() || server.address.IsEmpty())
     {
         return false;
     }
-    m_serverName = name;
-    m_serverIPAddress = address;
+    m_serverName = server.name;
+    m_serverIPAddress = server.address;
     return true;
 }
 
@@ -51,7 +77,7 @@ bool TCPClient::Connect(int port)
 {
     m_socket.SetPortNumber(port);
     m_socket.SetLingerOnOff(true);
-    m_socket.SetLingerSeconds(kLingerSeconds);
+    m_socket.SetLingerSeconds(m_lingerSeconds);
     m_socket.SetSendTimeout(m_sendTimeoutSeconds);
     m_socket.ConnectToServer(m_serverIPAddress, HOST_BY_ADDRESS);
     return m_socket.IsConnected();

@@ -14,7 +14,8 @@
 // The analyzer's end of a link to a peer: the peer's address texts, the lookups, the connect procedure
 // and the transfers. A receiver thread owns it and receives on it; its controller sends on it from its
 // own thread and stops it (Stop) from whichever thread ends the link; the owner closes it after joining
-// the receiver.
+// the receiver. A stopped link, or one whose send was cut (TCPSocket), closes at once; a link that ended
+// otherwise (the peer closed, a receive failed) closes with the linger.
 class TCPClient
 {
 public:
@@ -34,11 +35,17 @@ public:
     StdString GetLocalIPAddress() const { return m_localIPAddress; }
     StdString GetInterfaceName() const { return m_interfaceName; }
 
-    // The local host's name and address; true when both are known.
+    // The send time-out and the linger (both 10 s) that clients made from now on start with. For tests,
+    // which do not wait them out.
+    static void SetDefaultTimes(int sendTimeoutSeconds, int lingerSeconds);
+
+    // The local host's name and address; true when both are known. A stop ends the lookup's wait: false.
     bool GetLocalHostInfo();
     // The server's name and address from its address text; true (and both stored) when both are known.
+    // A stop ends the lookup's wait: false.
     bool ResolveServer();
-    // One connection attempt to the server's address at port, on a new socket, lingering 10 s on close.
+    // One connection attempt to the server's address at port, on a new socket whose close lingers (10 s)
+    // unless the client was stopped.
     bool Connect(int port);
     // How long one send may wait for a peer that does not read, for the connections made from now on
     // (10 s unless set).
@@ -60,10 +67,8 @@ public:
     // The header and payload; false, with nothing sent, while not connected.
     bool SendCommand(const CommunicationsCommand* header, PayloadContainer* payload);
 
-    // How long a close waits for unsent data; 0 or less: the close returns at once and the data goes
-    // out after it as far as the peer takes it.
-    void SetLingerSeconds(int seconds) { m_socket.SetLingerSeconds(seconds); }
-    // Ends the connect, the pauses and any transfer under way, for good; any thread.
+    // Ends the connect, the pauses, the lookups and any transfer under way, for good; any thread. The
+    // close that follows does not linger.
     void Stop() { m_socket.Stop(); }
     bool IsStopped() const { return m_socket.IsStopped(); }
     // False when stopped before or during the pause.
@@ -83,6 +88,7 @@ private:
     StdString m_serverName;
     StdString m_interfaceName;
     int m_sendTimeoutSeconds;
+    int m_lingerSeconds;
 };
 
 // XX:XX:XX:XX:XX:XX, upper-case hexadecimal.

@@ -16,10 +16,10 @@
 namespace
 {
 constexpr size_t kStringBufferSize = 1024;
-// A payload grows with what arrives, not with what its header claims (up to 16 MiB).
+// A payload grows with what arrives, not with what its header claims.
 constexpr size_t kPayloadChunk = 64 * 1024;
 
-void Log(const char* text, LogLevel level = ERROR_LOG_LEVEL)
+void Log(const StdString& text, LogLevel level = ERROR_LOG_LEVEL)
 {
     MessageController::LogMessage(text, level, Controller::TestInterface);
 }
@@ -40,6 +40,8 @@ TCPSocket::~TCPSocket()
 void TCPSocket::Stop()
 {
     m_stop.Raise();
+    // Whoever stops a link does not wait for a peer that does not read.
+    CloseWithoutLingering();
     ShutdownConnection();
 }
 
@@ -52,11 +54,14 @@ bool TCPSocket::Pause(std::chrono::milliseconds span)
 void TCPSocket::ConnectToServer(const StdString& host, hostType type)
 {
     m_connected = false;
-    StdString address;
-    {
-        const HostInfo lookup(host, type);
-        address = lookup.getHostIPAddress();
-    }
+    HostTexts found;
+    LookUp(
+        [host, type] {
+            const HostInfo lookup(host, type);
+            return HostTexts{StdString(), lookup.getHostIPAddress()};
+        },
+        found);
+    const StdString& address = found.address;
     in_addr server{};
     // Only a dotted address is connected to; anything else would become the broadcast address.
     if (inet_pton(AF_INET, address.c_str(), &server) != 1 || !ConnectDescriptor(server.s_addr))
@@ -92,6 +97,11 @@ bool TCPSocket::ConnectDescriptor(in_addr_t address)
     }
     SetSocketBlocking(1);
     return connected && !m_stop.IsRaised();
+}
+
+bool TCPSocket::LookUp(const HostLookup::Function& lookUp, HostTexts& texts)
+{
+    return HostLookup::Run(m_stop, lookUp, texts);
 }
 
 ssize_t TCPSocket::ReceiveSome(void* buffer, size_t size)
@@ -169,6 +179,15 @@ TCPSocket::FrameRead TCPSocket::ReceiveFrame(std::unique_ptr<CommunicationsComma
     {
         return FrameRead::Ended;
     }
+    if (header->HasPayload() && header->GetLengthBytes() > kLongestRequestPayload)
+    {
+        const uint32_t length = header->GetLengthBytes();
+        header.reset();
+        Log(StdString("TCPSocket::ReceiveFrame  Request payload of " + std::to_string(length) + " bytes refused, more than " +
+                      std::to_string(kLongestRequestPayload) + ": discarded"));
+        DiscardPayload(length);
+        return FrameRead::Skipped;
+    }
     if (header->HasPayload())
     {
         payload = RecievePayload(header->GetLengthBytes());
@@ -179,6 +198,24 @@ TCPSocket::FrameRead TCPSocket::ReceiveFrame(std::unique_ptr<CommunicationsComma
         }
     }
     return FrameRead::Frame;
+}
+
+void TCPSocket::DiscardPayload(uint32_t length)
+{
+    // Read in pieces: what a lying header announces is never held.
+    std::vector<uint8_t> piece(kPayloadChunk);
+    size_t left = static_cast<size_t>(length) + 4;
+    while (left > 0)
+    {
+        size_t received = 0;
+        const size_t size = std::min(left, piece.size());
+        if (ReceiveAll(piece.data(), size, received) != Transfer::Complete)
+        {
+            // The header read that follows reports the close or the failure.
+            return;
+        }
+        left -= size;
+    }
 }
 
 StdString TCPSocket::ReceiveString()
@@ -211,7 +248,7 @@ bool TCPSocket::ReceiveString(StdString& text)
     return true;
 }
 
-bool TCPSocket::SendAll(const uint8_t* bytes, size_t size, int flags)
+bool TCPSocket::SendAll(const uint8_t* bytes, size_t size, int flags, size_t& sentInAll)
 {
     const int descriptor = GetSocketDescriptor();
     // A peer that takes the bytes only a few at a time would hold the sender for as many send time-outs:
@@ -229,6 +266,7 @@ bool TCPSocket::SendAll(const uint8_t* bytes, size_t size, int flags)
         if (count > 0)
         {
             sent += static_cast<size_t>(count);
+            sentInAll += static_cast<size_t>(count);
             if (bounded && sent < size && std::chrono::steady_clock::now() >= deadline)
             {
                 return false;
@@ -242,28 +280,42 @@ bool TCPSocket::SendAll(const uint8_t* bytes, size_t size, int flags)
     return true;
 }
 
+void TCPSocket::EndIfCut(bool whole, size_t sent)
+{
+    if (!whole && sent > 0)
+    {
+        // The peer would take whatever is sent next for the rest of what was cut.
+        Stop();
+    }
+}
+
 bool TCPSocket::SendCommand(const StdString& text)
 {
-    if (!SendAll(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+    size_t sent = 0;
+    const bool whole = SendAll(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0, sent);
+    if (!whole)
     {
         Log("TCPSocket::SendCommand Error in sending header information");
-        return false;
     }
-    return true;
+    EndIfCut(whole, sent);
+    return whole;
 }
 
 bool TCPSocket::SendCommand(const CommunicationsCommand* header)
 {
-    return SendHeader(header, 0);
+    size_t sent = 0;
+    const bool whole = SendHeader(header, 0, sent);
+    EndIfCut(whole, sent);
+    return whole;
 }
 
-bool TCPSocket::SendHeader(const CommunicationsCommand* header, int flags)
+bool TCPSocket::SendHeader(const CommunicationsCommand* header, int flags, size_t& sent)
 {
     if (header == nullptr)
     {
         return false;
     }
-    if (!SendAll(header->GetHeaderBuffer(), CommunicationsCommand::kHeaderSize, flags))
+    if (!SendAll(header->GetHeaderBuffer(), CommunicationsCommand::kHeaderSize, flags, sent))
     {
         Log("TCPSocket::SendCommand  Error in sending header information");
         return false;
@@ -273,12 +325,20 @@ bool TCPSocket::SendHeader(const CommunicationsCommand* header, int flags)
 
 bool TCPSocket::SendPayload(PayloadContainer* payload)
 {
+    size_t sent = 0;
+    const bool whole = SendPayload(payload, sent);
+    EndIfCut(whole, sent);
+    return whole;
+}
+
+bool TCPSocket::SendPayload(PayloadContainer* payload, size_t& sent)
+{
     if (payload == nullptr)
     {
         return true;
     }
     const std::vector<uint8_t>& wire = payload->GetBuffer();
-    if (!SendAll(wire.data(), wire.size()))
+    if (!SendAll(wire.data(), wire.size(), 0, sent))
     {
         Log("TCPSocket::SendPayload  Error in sending payload information");
         return false;
@@ -288,7 +348,10 @@ bool TCPSocket::SendPayload(PayloadContainer* payload)
 
 bool TCPSocket::SendCommandWithPayload(const CommunicationsCommand* header, PayloadContainer* payload)
 {
+    size_t sent = 0;
     // With the payload announced, header and payload leave together: sent alone, the payload would wait
     // for the peer's delayed acknowledgement of the header (some 40 ms on every reply).
-    return SendHeader(header, payload != nullptr ? MSG_MORE : 0) && SendPayload(payload);
+    const bool whole = SendHeader(header, payload != nullptr ? MSG_MORE : 0, sent) && SendPayload(payload, sent);
+    EndIfCut(whole, sent);
+    return whole;
 }

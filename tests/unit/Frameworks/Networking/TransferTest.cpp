@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@ using std::chrono::seconds;
 
 const char* const kDisconnected = "TCPSocket::RecieveCommand  Server Disconnected";
 const char* const kPayloadFailed = "TCPSocket::RecievePayload  Error in receiving payload information";
+const char* const kOversized = "TCPSocket::ReceiveFrame  Request payload of 4097 bytes refused, more than 4096: discarded";
 
 // A client socket connected to a loopback server, and the server's end of the connection.
 class Transfer : public ::testing::Test
@@ -93,6 +96,7 @@ TEST_F(Transfer, FramesAreReadWholeHoweverThePeerSplitsThemAndCutFramesAreNeverR
     Request plain;
     Request badCrc = Data(30200, "SN-9");
     badCrc.badCrc = true;
+    const std::string longest(TCPSocket::kLongestRequestPayload, 'L');
     const auto cut = [](std::vector<uint8_t> stream, size_t size) {
         stream.resize(size);
         return stream;
@@ -105,18 +109,22 @@ TEST_F(Transfer, FramesAreReadWholeHoweverThePeerSplitsThemAndCutFramesAreNeverR
         // What each ReceiveFrame gave until the close ended the link: a code and a payload text, or
         // "skipped"; the close itself is not listed.
         std::vector<std::string> frames;
-        const char* text;  // logged when the close ended the link
+        std::vector<const char*> texts;  // each logged once
     } cases[] = {
         {"header in three writes, payload in two", Stream({Data(13005, "0123456789")}), {10, 11, 11, 5, 9},
-         {"13005 0123456789"}, kDisconnected},
+         {"13005 0123456789"}, {kDisconnected}},
         {"two frames in one write", Stream({plain, Data(30200, "SN-1")}), {32 + 32 + 8}, {"840 ", "30200 SN-1"},
-         kDisconnected},
-        {"a wrong CRC is used as it is", Stream({badCrc}), {40}, {"30200 SN-9"}, kDisconnected},
+         {kDisconnected}},
+        {"a wrong CRC is used as it is", Stream({badCrc}), {40}, {"30200 SN-9"}, {kDisconnected}},
         {"a data flag without length has no payload", Stream({Data(30200, ""), plain}), {64}, {"30200 ", "840 "},
-         kDisconnected},
-        {"a header cut short by the close", cut(Stream({plain}), 20), {20}, {}, kDisconnected},
+         {kDisconnected}},
+        {"a header cut short by the close", cut(Stream({plain}), 20), {20}, {}, {kDisconnected}},
         {"a payload cut short by the close", cut(Stream({Data(13005, "0123456789")}), 37), {32, 5}, {"skipped"},
-         kPayloadFailed},
+         {kPayloadFailed}},
+        {"the longest payload kept", Stream({Data(30200, longest)}), {32 + longest.size() + 4}, {"30200 " + longest},
+         {kDisconnected}},
+        {"a longer one read and discarded, the frame after it read", Stream({Data(30200, longest + "X"), plain}),
+         {32 + longest.size() + 5 + 32}, {"skipped", "840 "}, {kOversized, kDisconnected}},
     };
     for (const auto& c : cases)
     {
@@ -143,7 +151,10 @@ TEST_F(Transfer, FramesAreReadWholeHoweverThePeerSplitsThemAndCutFramesAreNeverR
         m_server.Close(m_peer);
         ASSERT_EQ(std::future_status::ready, reader.wait_for(seconds(10)));
         EXPECT_EQ(c.frames, reader.get());
-        EXPECT_EQ(1, log.Count(c.text));
+        for (const char* text : c.texts)
+        {
+            EXPECT_EQ(1, log.Count(text)) << text;
+        }
         Connect();
     }
 }
@@ -189,15 +200,72 @@ TEST_F(Transfer, SendsToAPeerThatHasGoneFailWithTheirTextsAndTheProcessGoesOn)
     EXPECT_TRUE(m_client->SendPayload(nullptr));
 }
 
-TEST_F(Transfer, ASendToAPeerThatDoesNotReadGivesUpAfterTheSendTimeOut)
+TEST_F(Transfer, ASendCutShortByTheSendTimeOutEndsTheLinkWhichClosesWithoutLingering)
 {
-    LogCapture log;
-    m_client->SetSendTimeout(1);
-    const auto start = std::chrono::steady_clock::now();
-    // Far more than the two sockets' buffers hold.
-    EXPECT_FALSE(m_client->SendCommand(StdString(std::string(32 * 1024 * 1024, 'z'))));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(900));
-    EXPECT_EQ(1, log.Count("TCPSocket::SendCommand Error in sending header information"));
+    // Far more than the two sockets' buffers hold (a loopback send buffer grows to 4 MiB).
+    const std::string big(16 * 1024 * 1024, 'z');
+    CommunicationsCommand header;
+    PayloadContainer payload;
+    payload.AddBytes(std::vector<uint8_t>(big.begin(), big.end()));
+    std::vector<uint8_t> frame(header.GetHeaderBuffer(), header.GetHeaderBuffer() + CommunicationsCommand::kHeaderSize);
+    const std::vector<uint8_t>& wire = payload.GetBuffer();
+    frame.insert(frame.end(), wire.begin(), wire.end());
+    const struct
+    {
+        const char* send;
+        std::function<bool(TCPSocket&)> call;
+        const uint8_t* bytes;  // what the send was to send
+        size_t size;
+        const char* text;
+    } cases[] = {
+        {"a text", [&](TCPSocket& socket) { return socket.SendCommand(StdString(big)); },
+         reinterpret_cast<const uint8_t*>(big.data()), big.size(),
+         "TCPSocket::SendCommand Error in sending header information"},
+        {"a frame", [&](TCPSocket& socket) { return socket.SendCommandWithPayload(&header, &payload); }, frame.data(),
+         frame.size(), "TCPSocket::SendPayload  Error in sending payload information"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.send);
+        if (&c != &cases[0])
+        {
+            Connect();
+        }
+        LogCapture log;
+        // As a link's connection is: lingering 10 s on close, a receive under way in another thread.
+        m_client->SetLingerOnOff(true);
+        m_client->SetLingerSeconds(10);
+        m_client->SetSendTimeout(1);
+        auto reader = std::async(std::launch::async, [this] {
+            std::unique_ptr<CommunicationsCommand> received;
+            std::unique_ptr<PayloadContainer> receivedPayload;
+            return m_client->ReceiveFrame(received, receivedPayload);
+        });
+        // Ends the receive also when a check fails, before the future waits for it.
+        const std::unique_ptr<TCPSocket, void (*)(TCPSocket*)> stopAtTheEnd(m_client.get(),
+                                                                           [](TCPSocket* socket) { socket->Stop(); });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c.call(*m_client));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(900));
+        EXPECT_EQ(1, log.Count(c.text));
+        EXPECT_TRUE(m_client->IsStopped());
+        ASSERT_EQ(std::future_status::ready, reader.wait_for(seconds(10)));
+        EXPECT_EQ(TCPSocket::FrameRead::Ended, reader.get());
+        const auto closing = std::chrono::steady_clock::now();
+        m_client->CloseConnection();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, seconds(1));
+        // The peer reads what had left, then the close: nothing after the cut.
+        std::vector<uint8_t> received;
+        std::vector<uint8_t> buffer(1 << 20);
+        for (ssize_t count = 1; count > 0;)
+        {
+            ASSERT_FALSE(NothingArrives(m_peer, seconds(10)));
+            count = recv(m_peer, buffer.data(), buffer.size(), 0);
+            received.insert(received.end(), buffer.begin(), buffer.begin() + std::max<ssize_t>(count, 0));
+        }
+        ASSERT_LT(received.size(), c.size);
+        EXPECT_TRUE(std::equal(received.begin(), received.end(), c.bytes)) << "not what was sent first";
+    }
 }
 
 TEST_F(Transfer, AResponseLeavesWholeWithoutWaitingForThePeersAcknowledgement)

@@ -24,8 +24,9 @@ using std::chrono::seconds;
 
 const char* const kExitText = "ReceiverThread::Exit() Ethernet Receiver Thread Exiting";
 
-// Whether this process has a connect to 127.0.0.1:port waiting for the server's answer (SYN_SENT).
-bool ConnectPending(int port)
+// The queues of this process's connection to 127.0.0.1:port in the given state ("02" SYN_SENT, "01"
+// established), as "tx_queue:rx_queue" in hexadecimal; empty without one.
+std::string ConnectionQueues(int port, const std::string& wanted)
 {
     std::ifstream table("/proc/self/net/tcp");
     char remote[32];
@@ -34,14 +35,27 @@ bool ConnectPending(int port)
     while (std::getline(table, line))
     {
         std::istringstream fields(line);
-        std::string slot, local, peer, state;
-        fields >> slot >> local >> peer >> state;
-        if (peer == remote && state == "02")
+        std::string slot, local, peer, state, queues;
+        fields >> slot >> local >> peer >> state >> queues;
+        if (peer == remote && state == wanted)
         {
-            return true;
+            return queues;
         }
     }
-    return false;
+    return std::string();
+}
+
+// Whether this process has a connect to 127.0.0.1:port waiting for the server's answer.
+bool ConnectPending(int port)
+{
+    return !ConnectionQueues(port, "02").empty();
+}
+
+// Bytes that arrived on this process's connection to 127.0.0.1:port and were not read; -1 without one.
+long UnreadFrom(int port)
+{
+    const std::string queues = ConnectionQueues(port, "01");
+    return queues.empty() ? -1 : std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
 }
 
 // A free loopback port: nobody listens there.
@@ -176,6 +190,43 @@ TEST_F(ReceiverThreadTest, PostsEachFrameWithItsLinkAndEndsWithOneNoticeWhenTheS
     EXPECT_EQ("SN-5", m_interface->Kept<TestCommandMessage>(1)->GetPayloadContainer()->GetDataString());
     EXPECT_EQ(1, log.Count("TCPSocket::RecieveCommand  Server Disconnected"));
     EXPECT_EQ(1, log.Count(kExitText));
+}
+
+TEST_F(ReceiverThreadTest, WithEveryCreditOutItReadsNothingMoreAndLaterDeliversEveryFrameInOrder)
+{
+    LoopbackServer server;
+    const std::string port = std::to_string(server.Port());
+    const LinkConfiguration configuration(Overrides{{"TestServerPortNumber", port.c_str()}});
+    const auto credits = FrameCredits::Create(ReceiverThread::kFramesWaitingLimit);
+    // The interface holds the first frame in its handler; the next ones wait in its queue.
+    m_interface->HoldNextMessage();
+    ReceiverThread receiver(ReceiverThread::Clock::time_point(), credits);
+    const int link = server.Accept();
+    ASSERT_GE(link, 0);
+    constexpr int kFrames = 200;
+    std::vector<uint8_t> stream;
+    std::vector<std::string> codes;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        Request request;
+        request.code = static_cast<uint16_t>(44100 + i);
+        const std::vector<uint8_t> frame = FrameBytes(request);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        codes.push_back(std::to_string(request.code));
+    }
+    ASSERT_TRUE(WriteAll(link, stream));
+    const long left = (kFrames - static_cast<long>(ReceiverThread::kFramesWaitingLimit)) * 32;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return credits->InUse() == ReceiverThread::kFramesWaitingLimit && UnreadFrom(server.Port()) == left; },
+        seconds(10)))
+        << credits->InUse() << " credits out, " << UnreadFrom(server.Port()) << " bytes unread";
+    ASSERT_TRUE(m_interface->WaitUntilHeld());
+    m_interface->Release();
+    ASSERT_TRUE(WaitUntil([&] { return Posted(receiver).size() == codes.size(); }, seconds(10)));
+    EXPECT_EQ(codes, Posted(receiver));
+    server.Close(link);
+    ASSERT_TRUE(WaitForLinkDown(receiver));
+    EXPECT_TRUE(receiver.Join());
 }
 
 TEST_F(ReceiverThreadTest, WithoutAttemptsItEndsAtOnceWithItsNotice)

@@ -511,6 +511,13 @@ TEST_F(TestInterfaceTest, ATimedMeasurementAnswersOnceWithEveryResultItAskedFor)
 {
     BringUp();
     EnterTestState();
+    LogCapture log;
+    // 2^20 results of 16 bytes, and the CRC: a reply longer than the header's 24 bits can state.
+    Send(Period(62100, 0, 0, 1U << 20));
+    ExpectOnlyTheStateNext();
+    EXPECT_EQ(1, log.Count("TestInterface::StartTimedMeasurement  A reply of 1048576 measurements is longer than a "
+                           "header can state: refused"));
+    EXPECT_EQ(0U, Sent(COLLECT_MEASUREMENT));
     Send(Period(62100, 0, 0, 2));
     ASSERT_TRUE(WaitUntilSent(COLLECT_MEASUREMENT, 1));
     std::vector<MeasurementResults> results(2);
