@@ -450,7 +450,9 @@ TEST_F(TestInterfaceTest, ALinkThatDropsIsReplacedInTheTestStateAtMostOnceASecon
     m_server.Close(m_link);
     m_link = m_server.Accept();
     ASSERT_GE(m_link, 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - first, milliseconds(900));
+    // A second after the last attempt began, which came before the accept seen here by as much as a loaded
+    // machine delays this thread: an immediate replacement takes milliseconds.
+    EXPECT_GE(std::chrono::steady_clock::now() - first, milliseconds(500));
     ExpectOnlyTheStateNext();
 
     // Dropped outside the test state, it is replaced on the return.

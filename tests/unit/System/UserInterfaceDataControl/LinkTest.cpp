@@ -169,12 +169,16 @@ protected:
         MoveTo(IDLE_STATE);
     }
     // Starts the controller and takes its connection.
+    // The GUI's accept can come before the receiver has taken its connect as made; a text sent in between
+    // is not sent. A stop while idle, which does nothing, is read only once the link is up.
     GuiEnd Connect(LoopbackServer& gui)
     {
         StartController(gui.Port());
         const int connection = gui.Accept();
         EXPECT_GE(connection, 0);
-        return GuiEnd(connection, gui.Port());
+        GuiEnd end(connection, gui.Port());
+        EXPECT_TRUE(end.Command("1"));
+        return end;
     }
 
     void MoveTo(SystemState state)
