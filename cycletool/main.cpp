@@ -1,13 +1,13 @@
 #include <cstdlib>
 
 #include "Drivers/Delay.h"
+#include "Drivers/SignalStop.h"
 #include "Platform/ProgramStart.h"
 #include "cycletool/Console.h"
 #include "cycletool/CycleTool.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/SoftwareVersion.h"
 #include "cycletool/StateTable.h"
-#include "cycletool/StopSignals.h"
 
 // 11764 full passes of the 17 states, ending after state 12 of the next. A test build runs fewer.
 #ifndef CYCLETOOL_RUN_STATES
@@ -57,8 +57,12 @@ int main(int argc, char* argv[])
     {
         return exitCode;
     }
-    // Before any other thread: every thread inherits the blocked signals.
-    if (!StopSignals::Start())
+    // Before any other thread: every thread inherits the blocked signals. The first one stops every driver
+    // wait, which is also the run's sign to end: the state under way ends as its own end does, the devices
+    // are released and the program exits 0.
+    if (!SignalStop::Start({[](int) { StopDelays(); }, std::chrono::seconds(5),
+                            "cycletool: a second signal during the stop, ending at once\n",
+                            "cycletool: the stop took more than 5 s, ending at once\n"}))
     {
         ErrorLine("cycletool: stop signals cannot be taken; they end the program at once");
     }

@@ -5,13 +5,9 @@ class ThreadControl;
 
 // SIGTERM, SIGINT and SIGHUP end the analyzer through the teardown of a reset (every controller killed
 // and joined, every line and channel released, outputs off), after which main returns 0 instead of
-// building the system again. The signal cuts every pause and driver wait short at once. No handler runs:
-// the three signals are blocked in every thread, and one thread of ours takes them with sigwait, so all
-// that follows a signal is ordinary code. A second signal during the teardown, or a teardown longer than
-// 10 s, ends the process at once, with every PWM channel switched off first.
-//
-// The blocked signals are inherited by child processes across exec: code that starts a program must
-// unblock them in the child.
+// building the system again. The signal cuts every pause and driver wait short at once. A second signal
+// during the teardown, or a teardown longer than 10 s, ends the process at once, with every PWM channel
+// switched off first (Drivers/SignalStop.h, which also says how the signals are taken).
 class TerminationSignals
 {
 public:

@@ -1,27 +1,26 @@
-#include "cycletool/StopSignals.h"
+#include "Drivers/SignalStop.h"
 
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "Drivers/Delay.h"
 #include "Drivers/PWM.h"
 
 namespace
 {
-const std::chrono::seconds kStopLimit(5);
+// Set once, before the thread that reads it starts.
+SignalStop::Settings g_settings{};
 
 sigset_t StopSet()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
     sigaddset(&set, SIGHUP);
     return set;
 }
@@ -29,11 +28,9 @@ sigset_t StopSet()
 [[noreturn]] void EndAtOnce(int secondSignal)
 {
     // Straight to the descriptor: another thread may hold stdio's lock.
-    const char* text = secondSignal != 0 ? "cycletool: a second signal during the stop, ending at once\n"
-                                         : "cycletool: the stop took more than 5 s, ending at once\n";
+    const char* text = secondSignal != 0 ? g_settings.secondSignalText : g_settings.overTimeText;
     const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
     static_cast<void>(written);
-    // Nobody will be in charge of a motor or the valve that keeps running.
     PWM::DisableEveryChannel();
     ::_exit(secondSignal != 0 ? 128 + secondSignal : EXIT_FAILURE);
 }
@@ -41,7 +38,7 @@ sigset_t StopSet()
 // Waits for a second signal until the stop's time is up; 0 when none came.
 int WaitForSecondSignal(const sigset_t& set)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+    const auto deadline = std::chrono::steady_clock::now() + g_settings.limit;
     for (;;)
     {
         const auto left = deadline - std::chrono::steady_clock::now();
@@ -71,13 +68,14 @@ void* TakeSignals(void* /*unused*/)
     while (::sigwait(&set, &signal) != 0)
     {
     }
-    StopDelays();
+    g_settings.stop(signal);
     EndAtOnce(WaitForSecondSignal(set));
 }
 }  // namespace
 
-bool StopSignals::Start()
+bool SignalStop::Start(const Settings& settings)
 {
+    g_settings = settings;
     const sigset_t set = StopSet();
     if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
     {
