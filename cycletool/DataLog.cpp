@@ -1,6 +1,5 @@
 #include "cycletool/DataLog.h"
 
-#include <stdio_ext.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,57 +113,14 @@ bool DataLog::write(const std::string& text)
         }
         open();
     }
-    return WriteWhole(text);
-}
-
-bool DataLog::WriteWhole(const std::string& text)
-{
-    if (m_stream == nullptr || !CutBack())
-    {
-        return false;
-    }
-    // Every write ends flushed or cut back, so the stream holds nothing and the file's size is where
-    // this text begins.
-    struct stat info;
-    if (::fstat(::fileno(m_stream), &info) != 0)
-    {
-        return false;
-    }
-    if (std::fwrite(text.data(), 1, text.size(), m_stream) == text.size() && std::fflush(m_stream) == 0)
-    {
-        return true;
-    }
-    // A full or failing card took part of the text, or none: what the stream still holds is dropped and
-    // the file cut back, so that the next row starts on a line of its own.
-    __fpurge(m_stream);
-    std::clearerr(m_stream);
-    m_cutBackTo = info.st_size;
-    CutBack();
-    return false;
-}
-
-bool DataLog::CutBack()
-{
-    if (m_cutBackTo < 0)
-    {
-        return true;
-    }
-    if (::ftruncate(::fileno(m_stream), m_cutBackTo) != 0)
-    {
-        // Tried again before the next write: nothing may follow the partial text.
-        return false;
-    }
-    m_cutBackTo = -1;
-    return true;
+    return m_writes.Write(m_stream, text);
 }
 
 void DataLog::close()
 {
     if (m_stream != nullptr)
     {
-        // A last try: the cut belongs to this file.
-        CutBack();
-        m_cutBackTo = -1;
+        m_writes.Forget(m_stream);
         std::fclose(m_stream);
         m_stream = nullptr;
     }

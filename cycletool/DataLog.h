@@ -1,12 +1,12 @@
 #ifndef CYCLETOOL_DATALOG_H
 #define CYCLETOOL_DATALOG_H
 
-#include <sys/types.h>
-
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "Frameworks/Utilities/WholeWrites.h"
 
 // One append-only text file on the SD card, opened on demand. Opening or writing mounts the card when
 // it is present but not mounted, and unmounts the mount point when the card has gone. Nothing is cached:
@@ -51,14 +51,10 @@ public:
 
 private:
     bool OpenStream();
-    bool WriteWhole(const std::string& text);
-    // Applies a cut that failed before; false while it still fails.
-    bool CutBack();
 
     std::string m_logPath;
     FILE* m_stream = nullptr;
-    // Where the file must be cut back to before anything else is written; -1 when it need not be.
-    off_t m_cutBackTo = -1;
+    WholeWrites m_writes;
 };
 
 // Texts of the day file and the console, from one reading of the local time.

@@ -1,9 +1,5 @@
 #include "Frameworks/Utilities/SdCardLogFile.h"
 
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "Frameworks/Utilities/FileStatus.h"
 #include "Frameworks/Utilities/SdCard.h"
 #include "Frameworks/Utilities/TimeInfo.h"
@@ -89,54 +85,10 @@ void SdCardLogFile::Close()
 {
     if (m_file != nullptr)
     {
-        // A last try: the cut belongs to this file, not to whatever is opened next.
-        CutBack();
-        m_cutBackTo = -1;
+        m_writes.Forget(m_file);
         std::fclose(m_file);
         m_file = nullptr;
     }
-}
-
-bool SdCardLogFile::WriteAll(const StdString& text)
-{
-    if (!IsOpen() || !CutBack())
-    {
-        return false;
-    }
-    // Every write ends flushed or cut back, so the stream holds nothing and the file's size is where
-    // this text begins.
-    struct stat info;
-    if (::fstat(::fileno(m_file), &info) != 0)
-    {
-        return false;
-    }
-    if (std::fwrite(text.data(), 1, text.size(), m_file) == text.size() && std::fflush(m_file) == 0)
-    {
-        return true;
-    }
-    // A full or failing card took part of the text, or none: what the stream still holds is dropped and
-    // the file is cut back to where the text began, so that it never holds a partial row and the next
-    // row starts on a line of its own.
-    __fpurge(m_file);
-    std::clearerr(m_file);
-    m_cutBackTo = info.st_size;
-    CutBack();
-    return false;
-}
-
-bool SdCardLogFile::CutBack()
-{
-    if (m_cutBackTo < 0)
-    {
-        return true;
-    }
-    if (::ftruncate(::fileno(m_file), m_cutBackTo) != 0)
-    {
-        // Tried again before the next write: nothing may follow the partial text.
-        return false;
-    }
-    m_cutBackTo = -1;
-    return true;
 }
 
 bool SdCardLogFile::Write(const StdString& text)
@@ -154,14 +106,14 @@ bool SdCardLogFile::Write(const StdString& text)
     }
     if (m_sdCard->IsMounted())
     {
-        return WriteAll(text);
+        return m_writes.Write(m_file, text);
     }
     if (!m_sdCard->Mount())
     {
         return false;
     }
     Open();
-    return WriteAll(text);
+    return m_writes.Write(m_file, text);
 }
 
 bool SdCardLogFile::IsOpen() const

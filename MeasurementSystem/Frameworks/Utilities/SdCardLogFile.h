@@ -1,11 +1,10 @@
 #ifndef FRAMEWORKS_UTILITIES_SDCARDLOGFILE_H
 #define FRAMEWORKS_UTILITIES_SDCARDLOGFILE_H
 
-#include <sys/types.h>
-
 #include <cstdio>
 
 #include "Frameworks/Utilities/StdString.h"
+#include "Frameworks/Utilities/WholeWrites.h"
 
 class SdCard;
 
@@ -45,9 +44,6 @@ public:
 
 private:
     bool OpenStream();
-    bool WriteAll(const StdString& text);
-    // Applies a cut that failed before; false while it still fails.
-    bool CutBack();
 
     StdString m_name;
     StdString m_path;
@@ -55,8 +51,7 @@ private:
     FILE* m_file = nullptr;
     SdCard* m_sdCard = nullptr;
     StdString m_date;
-    // Where the file must be cut back to before anything else is written; -1 when it need not be.
-    off_t m_cutBackTo = -1;
+    WholeWrites m_writes;
 };
 
 #endif
