@@ -221,9 +221,11 @@ class Run(CycleToolTestCase):
                          [p for p in periods if p != "pwm 1 duty_cycle 0"][4:])
         self.assertEqual([], self.board.exported())
 
-        # Real time, lower bounds: two seconds of priming, thirteen states of a second each.
-        self.assertGreaterEqual(tool.arrival(PRIMING[2]) - tool.arrival(lines[0]), 2.0)
-        self.assertGreaterEqual(tool.arrival(lines[-4]) - tool.arrival(lines[4]), 13.0)
+        # Real time, lower bounds: two seconds of priming, thirteen states of a second each. A line is timed
+        # when this test's reader takes it, which a loaded machine can delay for the first of two lines
+        # more than for the second; a run that did not wait is short by whole seconds.
+        self.assertGreaterEqual(tool.arrival(PRIMING[2]) - tool.arrival(lines[0]), 1.5)
+        self.assertGreaterEqual(tool.arrival(lines[-4]) - tool.arrival(lines[4]), 12.5)
 
     def test_the_shipped_program_starts_its_first_pass(self):
         tool = self.start(arguments=["&"])
