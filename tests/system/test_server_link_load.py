@@ -108,7 +108,8 @@ class Load(LinkTestCase):
         self.term(self.analyzer)
 
     def test_a_server_that_stops_reading_past_the_send_time_out_reads_only_whole_frames(self):
-        link = self.start_flooded(command=short_link_times_command())
+        # Small buffers: the replies fill them within seconds also on a slow machine.
+        link = self.start_flooded(command=short_link_times_command(), buffers=4096)
         flood = Flood(link, PATTERN_CODES)
         self.addCleanup(flood.stop)
         self.analyzer.wait_for_entry(SEND_FAILED, timeout=60)

@@ -271,7 +271,9 @@ TEST_F(SimulatedDevicesTest, PortRegistersSetClearAndReport)
 
 TEST_F(SimulatedDevicesTest, ConverterAnswersItsCommandAfterTheConversion)
 {
-    WriteKnobs("conversion_ms = 30\n");
+    // Long enough that the read right after the command comes before the conversion's end also when a
+    // loaded machine holds this thread back between the two calls.
+    WriteKnobs("conversion_ms = 1000\n");
     Platform& platform = Platform::Get();
     const int fd = platform.Open("/dev/spidev32765.1", O_RDWR);
     uint8_t bits = 16;

@@ -57,11 +57,12 @@ struct Drivers
 };
 
 // The motor turns until its thread wakes to stop it: a loaded machine stops it late, never early. At the
-// fastest rate of these steps 30 degrees are about 80 ms of lateness.
+// fastest rate of these steps 60 degrees are about 170 ms of lateness, which an emulator on two busy cores
+// has been seen to come near; a move that misses its target misses it by far more.
 void ExpectStoppedAt(double target, double angle)
 {
     EXPECT_GE(angle, target - 5.0);
-    EXPECT_LE(angle, target + 30.0);
+    EXPECT_LE(angle, target + 60.0);
 }
 
 using DeviceThreads = SimulatedBoard;
@@ -158,17 +159,21 @@ TEST_F(DeviceThreads, TheDetectorReadsTheConverterForTheStepsDuration)
     Drivers drivers;  // LED on at 50 %, blank cell
     DetectorProcessing detector;
     detector.SetDevice(&drivers.spi);
-    MeasurementStep step = MakeStep(7, 600, true, false, false, true, false, 0, 0);
+    MeasurementStep step = MakeStep(7, 1100, true, false, false, true, false, 0, 0);
     detector.SetStep(&step);
     ASSERT_TRUE(detector.Start());
     detector.Join();
-    // A read takes a little more than 250 ms, and the last one may end after the step.
-    ASSERT_EQ(3U, detector.GetReadings().size());
-    for (const DetectorInformation& reading : detector.GetReadings())
+    // A read takes a little more than 250 ms, and the last one may end after the step: five reads, fewer
+    // where a loaded machine makes each read last longer (three while a read takes less than 366 ms),
+    // never more than one per conversion wait.
+    const std::vector<DetectorInformation>& readings = detector.GetReadings();
+    ASSERT_GE(readings.size(), 3U);
+    ASSERT_LE(readings.size(), static_cast<size_t>(DetectorProcessing::MostReadings(1100)));
+    for (const DetectorInformation& reading : readings)
     {
         EXPECT_DOUBLE_EQ(2001000.0, reading.GetValue());
     }
-    EXPECT_LT(detector.GetReadings()[0].GetTime(), detector.GetReadings()[2].GetTime());
+    EXPECT_LT(readings.front().GetTime(), readings.back().GetTime());
     EXPECT_DOUBLE_EQ(2001000.0, detector.CalculateTrimmedMean(1, 1));
 
     // A new step empties the readings; a negative duration reads nothing.
