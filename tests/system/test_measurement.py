@@ -14,23 +14,25 @@ import harness
 DARK_STEP = "Dark Count Measurement"
 
 # Short step durations with the shipped step flags: every detector step takes enough readings (about
-# four a second) for the shipped reject counts, the pump homes and moves at 360 degrees per second.
+# four a second, nine in 2.3 s) for the shipped reject counts (two high and two low, so at least five),
+# also where a loaded machine makes each read last up to 450 ms; the pump homes and moves at 360 degrees
+# per second.
 DURATIONS = {
     "HomePosition": 1200,
-    "DarkCountMeasurement": 1300,
+    "DarkCountMeasurement": 2300,
     "NoLight": 100,
     "VerifyFlow": 100,
     "SampleFlushDelivery": 300,
     "SettlingTime": 100,
     "LEDAdjustment": 300,
-    "ReferenceOpticalMeasurement": 1300,
+    "ReferenceOpticalMeasurement": 2300,
     "PreMixStiring": 100,
     "ReagentStaging": 300,
     "ReagentAddition": 300,
     "Light": 100,
     "Mixing": 200,
     "Debubbling": 100,
-    "SampleOpticalMeasurement": 1300,
+    "SampleOpticalMeasurement": 2300,
 }
 
 
@@ -106,7 +108,7 @@ class ContinuousMeasurement(harness.AnalyzerTestCase):
                                    for pin in LAMP_PINS})
         self.assertEqual([17, 18], lit_pins(self.board))
 
-        # Each cycle takes about 10 s.
+        # Each cycle takes about 13 s.
         analyzer.wait_for(lambda lines: self.measurement_rows() >= 2, timeout=180, what="two measurement rows")
         # 516.21171 mg/L is above the alarm level: blue analyzer, red water, and the alarm over and over.
         self.assertEqual([17, 20], lit_pins(self.board))
