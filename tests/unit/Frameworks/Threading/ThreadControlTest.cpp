@@ -164,15 +164,14 @@ TEST_F(ThreadControlTest, TimeOutsComeEveryWaitPeriodWhileNothingArrives)
 {
     const int period = 120;
     ProbeController probe("Probe", WithTimeout(period));
-    const auto start = ProbeController::Clock::now();
     ASSERT_TRUE(probe.WaitForTimeOuts(4));
     const auto timeOuts = probe.TimeOuts();
-    auto previous = start;
-    for (const auto& timeOut : timeOuts)
+    // From one time-out to the next: the first wait began in the probe's thread before this one could
+    // take the time, by as much as a loaded machine delays it.
+    for (size_t n = 1; n < timeOuts.size(); ++n)
     {
         // The clock the deadline is computed on and the one measured here differ slightly.
-        EXPECT_GE(timeOut - previous, milliseconds(period - 10));
-        previous = timeOut;
+        EXPECT_GE(timeOuts[n] - timeOuts[n - 1], milliseconds(period - 10));
     }
     EXPECT_TRUE(probe.Messages().empty());
 }

@@ -379,14 +379,20 @@ TEST_F(SystemControlTest, ASecondResetWhileResettingDoesNothingMore)
     UseProbes();
     std::unique_ptr<SystemControl> system = StartSystem();
     // Straight into its queue, so that the second waits there, ahead of the kill, while the first runs.
-    bool sent[2] = {};
-    for (bool& one : sent)
+    // Both are addressed before either is sent: the first reset takes the router away, and with it the
+    // lookup of the source.
+    std::unique_ptr<CommandMessage> resets[2];
+    for (std::unique_ptr<CommandMessage>& reset : resets)
     {
-        auto* reset = new CommandMessage;
+        reset = std::make_unique<CommandMessage>();
         reset->SetCommand(RESET_SYSTEM);
         reset->SetSourceById(Controller::SystemControl);
         reset->SetDestination(system.get());
-        one = reset->Send();
+    }
+    bool sent[2] = {};
+    for (int n = 0; n < 2; ++n)
+    {
+        sent[n] = MessageBase::SendOrDelete(std::move(resets[n]));
     }
     g_secondResetQueued = true;
     EXPECT_TRUE(sent[0] && sent[1]);
