@@ -213,11 +213,26 @@ TEST_F(SpeakerTest, ThePlayerHoldsOnlyTheStandardDescriptorsAndEndsOnSigtermThou
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     ASSERT_TRUE(played);
     WaitForAPlay(0);
-    const std::set<int> descriptors = Processes::DescriptorsOf(speaker.GetPlayerPid());
+    // Besides the standard three, only the pipe the player opens around each start of its tool, which
+    // is never one of the program's.
+    const auto target = [](pid_t pid, int fd) {
+        char link[256] = {};
+        const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(path.c_str(), link, sizeof(link) - 1);
+        return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+    };
+    const std::set<std::string> programs = {target(getpid(), kept[0]), target(getpid(), kept[1])};
+    const pid_t player = speaker.GetPlayerPid();
+    const std::set<int> descriptors = Processes::DescriptorsOf(player);
     EXPECT_FALSE(descriptors.empty());
     for (int fd : descriptors)
     {
-        EXPECT_LT(fd, 3);
+        if (fd >= 3)
+        {
+            const std::string held = target(player, fd);
+            EXPECT_EQ(0u, held.rfind("pipe:", 0)) << fd << " " << held;
+            EXPECT_EQ(0u, programs.count(held)) << fd << " " << held;
+        }
     }
     EXPECT_LT(TimedStop(speaker), 4.5);
     close(kept[0]);

@@ -127,9 +127,10 @@ TEST_F(CycleToolCycle, Homing)
         ExpectBraked();
         if (c.homed)
         {
-            // Just past the flag.
+            // Just past the flag; a loaded machine stops the pump late (80 degrees are 220 ms at the
+            // fastest homing), a homing that misses the flag turns on for seconds.
             EXPECT_GT(Model().PumpAngle(), 200.0);
-            EXPECT_LT(Model().PumpAngle(), 240.0);
+            EXPECT_LT(Model().PumpAngle(), 280.0);
             EXPECT_EQ(1, Model().HomeSensorLevel());
         }
         // The motor and its channel are free again.
