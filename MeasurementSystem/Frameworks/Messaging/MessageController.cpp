@@ -47,6 +47,12 @@ void CallHook(const StdString& text, LogLevel level, ControllerType controller)
         g_hookIdle.notify_all();
     }
 }
+// Writes an entry that looks like one the logging thread writes.
+void WriteStraight(const StdString& text, LogLevel level)
+{
+    SystemLog::Open();
+    SystemLog::Write(SystemLog::Priority(level), TimeInfo().GetTimeString(9) + " :: " + text);
+}
 }  // namespace
 
 LogLevel GetLoggingLevel()
@@ -96,7 +102,12 @@ void MessageController::LogMessage(const StdString& text, LogLevel level, Contro
     }
     auto message = std::make_unique<LogInfoMessage>();
     message->SetLogInfo(text, level);
-    SendMessage(std::move(message), controller);
+    if (!SendMessage(std::move(message), controller))
+    {
+        // The router knows a controller from its registration on: a text from a controller's start
+        // (a lamp that cannot be set up) would otherwise be lost.
+        WriteStraight(text, level);
+    }
 }
 
 void MessageController::LogToSystemLog(const StdString& text, LogLevel level, ControllerType controller)
@@ -106,9 +117,7 @@ void MessageController::LogToSystemLog(const StdString& text, LogLevel level, Co
         return;
     }
     CallHook(text, level, controller);
-    // The entry looks like one the logging thread writes.
-    SystemLog::Open();
-    SystemLog::Write(SystemLog::Priority(level), TimeInfo().GetTimeString(9) + " :: " + text);
+    WriteStraight(text, level);
 }
 
 bool MessageController::SendMessage(std::unique_ptr<MessageBase> message, ControllerType source)

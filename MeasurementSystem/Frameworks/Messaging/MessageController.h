@@ -17,7 +17,8 @@ public:
     virtual ~MessageController() = default;
 
     // Routes the text to the logging thread in the name of the controller. Dropped above the logging
-    // level or without a router; a controller of -1 is reported as "Invalid Controller Type".
+    // level or without a router; a controller of -1 is reported as "Invalid Controller Type". Written
+    // straight to the system log while the router does not know the controller yet.
     static void LogMessage(const StdString& text, LogLevel level, ControllerType controller);
 
     // Writes the text straight to the system log in the name of the controller, filtered by the logging

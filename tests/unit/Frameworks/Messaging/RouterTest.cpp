@@ -13,10 +13,12 @@
 #include "Frameworks/Messaging/MessageController.h"
 #include "Frameworks/Messaging/MessagingControl.h"
 #include "Frameworks/Messaging/RemoteIndicatorTestMessage.h"
+#include "System/Probes.h"
 #include "support/LiveMessageCheck.h"
 #include "support/LogCapture.h"
 #include "support/ProbeController.h"
 #include "support/RouterHarness.h"
+#include "support/TempRoot.h"
 
 namespace
 {
@@ -187,6 +189,27 @@ TEST_F(RouterTest, LogTextsHeldUntilTheLoggerRegistersArriveAheadOfTheNextOne)
         EXPECT_EQ(&systemControl, record.source);
     }
     EXPECT_EQ((std::vector<std::string>{"first", "second", "third", "fourth"}), texts);
+}
+
+TEST_F(RouterTest, ATextFromAControllerTheRouterDoesNotKnowYetGoesStraightToTheSystemLog)
+{
+    TempRoot root;
+    StderrCapture stderrCopy(root / "/stderr.txt");
+    RouterHarness harness;
+    SetLoggingLevel(ERROR_LOG_LEVEL);
+    ProbeController& logger = harness.AddProbe("LoggingControl", Receiving({LOGGING_DATA_MESSAGE}));
+    ProbeController& systemControl = harness.AddProbe("SystemControl");
+    harness.RegisterForAllCommands(systemControl);
+
+    // The lamp controller logs from its start, before SystemControl has registered it.
+    MessageController::LogMessage("lamp not set up", ERROR_LOG_LEVEL, Controller::RemoteIndicatorControl);
+    MessageController::LogMessage("routed", ERROR_LOG_LEVEL, Controller::SystemControl);
+    ASSERT_TRUE(logger.WaitForText("routed"));
+    EXPECT_EQ((std::vector<std::string>{"lamp not set up"}), stderrCopy.Entries());
+    for (const auto& record : logger.Messages())
+    {
+        EXPECT_NE("lamp not set up", record.text);
+    }
 }
 
 TEST_F(RouterTest, LogTextsStillHeldAtShutdownAreFreedWithTheRouter)

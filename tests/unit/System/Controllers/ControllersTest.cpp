@@ -108,6 +108,9 @@ TEST_F(ControllersTest, EachControllerSubscribesItsTypesAndFollowsTheStateComman
         command->SetDestination(&controller);
         ASSERT_TRUE(command->Send());
         ASSERT_TRUE(WaitUntil([&] { return controller.GetState() == TEST_STATE; }, std::chrono::seconds(10))) << name;
+        // Taken before the check below subscribes the controller to every type: from then on it also
+        // gets the log texts the router still carries, and says each is no message of its own.
+        const std::vector<LogCapture::Entry> entries = log.Entries();
 
         for (int type = 0; type < kDataMessageTypeCount; ++type)
         {
@@ -117,7 +120,7 @@ TEST_F(ControllersTest, EachControllerSubscribesItsTypesAndFollowsTheStateComman
             EXPECT_EQ(subscribed, !taken) << name << " " << DataMessageTypeNames[type];
         }
         EXPECT_EQ(c.logsItsStart ? 1 : 0, log.Count("Initializing Thread for - " + name)) << name;
-        for (const auto& entry : log.Entries())
+        for (const auto& entry : entries)
         {
             // In the test state the test link tries its server, which no one runs here.
             const bool noServer = c.id == Controller::TestInterface &&
