@@ -47,6 +47,7 @@ void CallHook(const StdString& text, LogLevel level, ControllerType controller)
         g_hookIdle.notify_all();
     }
 }
+
 // Writes an entry that looks like one the logging thread writes.
 void WriteStraight(const StdString& text, LogLevel level)
 {
