@@ -38,6 +38,11 @@ STATES = {
     16: ("Sample SRDV Measurement", False, 2, "  601000", 1),
     17: ("Sanity Check", False, 2, None, 0),
 }
+# The cycle tool finds the home flag by polling the sensor's level. The board's 20 degrees pass the
+# sensor in 55 ms at the priming's homing speed and 100 ms at the reagent addition's, less than a loaded
+# machine may keep the polling thread waiting for a processor; 90 degrees give 250 and 450 ms, still
+# within the second in which homing must leave the flag.
+HOME_FLAG = "home_width = 90\n"
 PRIMING = ["MeasurementCycle, 150, success: 1", "MeasurementCycle, 152, success: 1",
            "MeasurementCycle, 158, success: 1"]
 
@@ -151,8 +156,7 @@ class CycleToolTestCase(harness.AnalyzerTestCase):
     def start(self, short=False, card=True, knobs="", arguments=(), environment=None):
         if card:
             self.board.insert_card()
-        if knobs:
-            self.board.write("/simulation/instrument.conf", knobs)
+        self.board.write("/simulation/instrument.conf", HOME_FLAG + knobs)
         tool = CycleTool(self.board, arguments, environment, command=cycletool_command(short))
         self.addCleanup(self.assert_no_sanitizer_report, tool)
         self.addCleanup(tool.stop)
