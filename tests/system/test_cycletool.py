@@ -262,13 +262,14 @@ class Run(CycleToolTestCase):
         if mounted.returncode != 0:
             self.skipTest("mounting a tmpfs was refused: " + mounted.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
-        # Two pages: one taken by a filler, the other by the day file, with room for about two rows.
+        # Two pages: one taken by a filler, the other by the day file, with room for one row of the first
+        # state (60 bytes) and not for two: a loaded machine may give a state fewer than its four rows.
         earlier = "2000-01-01 00:00.00,,,0.30103,516.212,1000,1.201e+06,601000\n"
         with open(os.path.join(folder, "filler"), "w") as filler:
             filler.write("f" * 4096)
         day_file = os.path.join(folder, time.strftime("%Y-%m-%d", time.gmtime()) + "_logfile.csv")
         with open(day_file, "w") as day:
-            day.write(earlier * ((4096 - 150) // len(earlier)))
+            day.write(earlier * 67)  # 4020 bytes
 
         tool = self.start()
         # The card has room again from the third state on.
@@ -291,11 +292,11 @@ class Run(CycleToolTestCase):
             match = re.match(r'^cycletool: (\d+) of (\d+) rows of "(.*)" did not reach the day file$', line)
             self.assertTrue(match, line)
             lost[match.group(3)] = (int(match.group(1)), int(match.group(2)))
-        # The first state's rows filled the card: what did not fit is gone whole, and said.
-        self.assertIn(STATES[1][0], lost, tool.stderr_text())
+        # The first state's first row filled the card: what did not fit is gone whole, and said.
+        self.assertEqual(1, written[1], tool.stderr_text())
+        if STATES[1][0] in lost:
+            self.assertEqual(written[1] + lost[STATES[1][0]][0], lost[STATES[1][0]][1])
         self.assertIn(STATES[2][0], lost, tool.stderr_text())
-        self.assertGreaterEqual(written[1], 1)
-        self.assertEqual(written[1] + lost[STATES[1][0]][0], lost[STATES[1][0]][1])
         self.assertEqual(0, written[2])
         self.assertEqual(lost[STATES[2][0]][0], lost[STATES[2][0]][1])
         self.assertGreaterEqual(written[3], 1)

@@ -118,8 +118,9 @@ class Load(LinkTestCase):
         # A reply cut by the send time-out ends the link; one the time-out stopped before its first byte
         # is dropped (logged) and the link goes on. Either way what arrives is whole frames.
         replies = ReplyStream(link.connection)
+        # Tens of thousands of replies: under the emulator on a loaded machine they take over 30 s.
         replies.read_until(lambda: len(replies.codes) >= sent - self.analyzer.entries().count(SEND_FAILED),
-                           timeout=30)
+                           timeout=120)
         print("\n%d requests, %d whole replies, %d failed sends, then %s" % (
             sent, len(replies.codes), self.analyzer.entries().count(SEND_FAILED),
             "%d bytes and the close" % replies.left_over() if replies.closed else "the link goes on"), flush=True)
