@@ -206,7 +206,11 @@ class Run(CycleToolTestCase):
             # The first state's rows mount the card.
             expected += state_block(step, "0.000", "0" if step == 1 else "1")
         expected += [("516.212", "1", "Sanity Check")] + state_block(1, "516.212", "1")
-        self.assertEqual(expected, as_blocks(lines))
+        # When a device failed, what the instrument saw of the pump and its home sensor says why.
+        seen = [event for event in self.board.read("/simulation/journal.log").splitlines()
+                if "pump" in event or "B18" in event or "pwm 1 " in event]
+        failed = any(line.startswith("Failed Index") for line in lines)
+        self.assertEqual(expected, as_blocks(lines), "\n".join(seen[-80:]) if failed else None)
         self.assertIn("/dev/mmcblk0p1 /mnt/sd-card vfat", self.board.read("/etc/mtab"))
 
         rows = self.day_file()
