@@ -170,7 +170,9 @@ protected:
     }
     // Starts the controller and takes its connection.
     // The GUI's accept can come before the receiver has taken its connect as made; a text sent in between
-    // is not sent. A stop while idle, which does nothing, is read only once the link is up.
+    // is not sent. A stop while idle, which does nothing, is read only once the link is up. The receiver
+    // passes it on after the read: once it is in the controller's queue, a state command sent later is
+    // handled after it (handled in the running state, it would stop the run).
     GuiEnd Connect(LoopbackServer& gui)
     {
         StartController(gui.Port());
@@ -178,6 +180,7 @@ protected:
         EXPECT_GE(connection, 0);
         GuiEnd end(connection, gui.Port());
         EXPECT_TRUE(end.Command("1"));
+        EXPECT_TRUE(WaitUntil([&] { return m_log.CountContaining(kCommandQueued) > 0; }, seconds(10)));
         return end;
     }
 
@@ -223,6 +226,11 @@ protected:
         return commands;
     }
 
+    static constexpr const char* kCommandQueued =
+        "Data Message (USER_INTERFACE_DATA_MESSAGE) : From - UserInterfaceDataControl : To - UserInterfaceDataControl";
+
+    // From the fixture's start, before any thread of the test logs.
+    LogCapture m_log;
     std::unique_ptr<RouterHarness> m_harness;
     ProbeController* m_system = nullptr;
     UserInterfaceDataControl* m_ui = nullptr;
@@ -353,7 +361,7 @@ TEST_F(GuiLinkTest, ResetSendsResetSystemAndTheResetClosesTheLink)
 
 TEST_F(GuiLinkTest, WithoutAGuiEveryTextIsLoggedAsNotSentAndTheControllerGoesOn)
 {
-    LogCapture log;
+    LogCapture& log = m_log;
     const RefusingPort noGui;
     StartController(noGui.Port());
     RouteStatus("one");
@@ -366,7 +374,7 @@ TEST_F(GuiLinkTest, WithoutAGuiEveryTextIsLoggedAsNotSentAndTheControllerGoesOn)
 
 TEST_F(GuiLinkTest, AGuiThatClosesMakesLaterWritesFailInTheSocketLayer)
 {
-    LogCapture log;
+    LogCapture& log = m_log;
     LoopbackServer gui;
     GuiEnd end = Connect(gui);
     gui.Close(end.Connection());
@@ -383,7 +391,7 @@ TEST_F(GuiLinkTest, AGuiThatClosesMakesLaterWritesFailInTheSocketLayer)
 
 TEST_F(GuiLinkTest, AGuiThatStopsReadingHoldsAWriteForSecondsThenTheLinkEndsAfterTheCutText)
 {
-    LogCapture log;
+    LogCapture& log = m_log;
     // Small buffers on the GUI's side, taken over by the connection it accepts.
     LoopbackServer gui;
     const int small = 4096;
