@@ -210,7 +210,8 @@ class Run(CycleToolTestCase):
         seen = [event for event in self.board.read("/simulation/journal.log").splitlines()
                 if "pump" in event or "B18" in event or "pwm 1 " in event]
         failed = any(line.startswith("Failed Index") for line in lines)
-        self.assertEqual(expected, as_blocks(lines), "\n".join(seen[-80:]) if failed else None)
+        told = "\n".join(seen[-80:] + ["--- the last lines of output"] + lines[-12:] + [tool.stderr_text()])
+        self.assertEqual(expected, as_blocks(lines), told if failed else None)
         self.assertIn("/dev/mmcblk0p1 /mnt/sd-card vfat", self.board.read("/etc/mtab"))
 
         rows = self.day_file()
