@@ -173,20 +173,31 @@ class Run(CycleToolTestCase):
     def assert_state_rows(self, steps, rows):
         """The rows of the states in order, each with the state's reading: one for a 0-ms state, four for a
         state of a second (about 250, 500, 750 and 1000 ms in). A reading slowed by a loaded machine can
-        leave a state fewer, never more; most states keep all four."""
+        leave a state fewer, never more; most states keep all four. Its first readings may still show the
+        state before (the pump of Reagent Addition started late, or a conversion not yet done), the last
+        shows the state's own."""
         found = [DETECTOR_ROW.match(row) for row in rows]
         self.assertTrue(all(found), "\n".join(rows))
-        runs = []
+        states = []
         for match in found:
-            if runs and runs[-1][0] == match.groups():
-                runs[-1][1] += 1
+            value, description = match.groups()
+            if states and states[-1][0] == description:
+                states[-1][1].append(value)
             else:
-                runs.append([match.groups(), 1])
-        self.assertEqual([(STATES[step][3], STATES[step][0]) for step in steps], [groups for groups, _ in runs])
-        counts = {step: count for step, (_, count) in zip(steps, runs)}
+                states.append((description, [value]))
+        self.assertEqual([STATES[step][0] for step in steps], [description for description, _ in states])
+        counts = {}
+        before = None
+        for step, (_, values) in zip(steps, states):
+            own = STATES[step][3]
+            late = 0
+            while late < len(values) - 1 and values[late] == before:
+                late += 1
+            self.assertEqual([before] * late + [own] * (len(values) - late), values, STATES[step][0])
+            before = own
+            counts[step] = len(values)
         whole = [step for step in steps if STATES[step][4] == 4]
         for step in steps:
-            self.assertGreaterEqual(counts[step], 1)
             self.assertLessEqual(counts[step], STATES[step][4], step)
         self.assertGreaterEqual(sum(1 for step in whole if counts[step] == 4) * 2, len(whole), counts)
 
