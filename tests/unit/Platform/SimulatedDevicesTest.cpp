@@ -204,6 +204,8 @@ TEST_F(SimulatedDevicesTest, ARefreshedReadRewritesTheFileOnlyWhenTheValueChange
 
 TEST_F(SimulatedDevicesTest, PollWaitsForTheHomeFlagEdge)
 {
+    // Half a second on the flag, so that a loaded machine still reads the level there after the edge.
+    WriteKnobs("home_width = 180\n");
     ASSERT_EQ(0, Store("/sys/class/gpio/export", "50"));
     ASSERT_EQ(0, Store("/sys/class/gpio/pioB18/edge", "falling"));
     Platform& platform = Platform::Get();
