@@ -30,6 +30,11 @@ def statuses(texts):
             if text.startswith("InstrumentStatus~") and text.endswith(STATUS_SUFFIX)]
 
 
+def above(figures, base):
+    """Whether a (threads, descriptors) figure has more of either than base."""
+    return any(figure > limit for figure, limit in zip(figures, base))
+
+
 def counts(pid):
     return len(os.listdir("/proc/%d/task" % pid)), len(os.listdir("/proc/%d/fd" % pid))
 
@@ -117,8 +122,9 @@ class GuiLink(harness.AnalyzerTestCase):
             current = counts(pid)
             if base is None:
                 base = current
+            # The first figure may still hold a thread that ends by itself (a host lookup's helper).
             deadline = time.monotonic() + 10
-            while current != base and time.monotonic() < deadline:
+            while above(current, base) and time.monotonic() < deadline:
                 time.sleep(0.1)
                 current = counts(pid)
             figures.append(current)
@@ -130,7 +136,7 @@ class GuiLink(harness.AnalyzerTestCase):
                 print("\n'3' -> close %.3f s, -> new connection %.1f s" % (closed - sent, link.accepted_at - sent))
         analyzer.wait_for_entry(UI_IDLE, timeout=60, count=11)
         print("threads and descriptors over ten resets: %s" % figures)
-        self.assertEqual([base] * 10, figures)
+        self.assertEqual([], [figure for figure in figures if above(figure, base)], figures)
         self.assertTrue(analyzer.alive())
 
     def test_term_with_a_gui_that_has_stopped_reading(self):
