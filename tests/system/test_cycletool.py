@@ -217,12 +217,13 @@ class Run(CycleToolTestCase):
             # The first state's rows mount the card.
             expected += state_block(step, "0.000", "0" if step == 1 else "1")
         expected += [("516.212", "1", "Sanity Check")] + state_block(1, "516.212", "1")
-        # When a device failed, what the instrument saw of the pump and its home sensor says why.
-        seen = [event for event in self.board.read("/simulation/journal.log").splitlines()
-                if "pump" in event or "B18" in event or "pwm 1 " in event]
-        failed = any(line.startswith("Failed Index") for line in lines)
-        told = "\n".join(seen[-80:] + ["--- the last lines of output"] + lines[-12:] + [tool.stderr_text()])
-        self.assertEqual(expected, as_blocks(lines), told if failed else None)
+        told = None
+        if any(line.startswith("Failed Index") for line in lines):
+            # A device failed: what the instrument saw of the pump and its home sensor says why.
+            seen = [event for event in self.board.read("/simulation/journal.log").splitlines()
+                    if "pump" in event or "B18" in event or "pwm 1 " in event]
+            told = "\n".join(seen[-80:] + ["--- the last lines of output"] + lines[-12:] + [tool.stderr_text()])
+        self.assertEqual(expected, as_blocks(lines), told)
         self.assertIn("/dev/mmcblk0p1 /mnt/sd-card vfat", self.board.read("/etc/mtab"))
 
         rows = self.day_file()

@@ -40,7 +40,9 @@ finish() {
 sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))" &
 sleeper=$!
 trap 'kill "$sleeper" 2>/dev/null; finish; exit 143' HUP INT TERM
-wait "$sleeper"
+# A stop signals the whole group: the shell would report the sleep it ended ("Terminated"), which
+# the tool it stands for never says.
+wait "$sleeper" 2>/dev/null
 finish
 )script";
 

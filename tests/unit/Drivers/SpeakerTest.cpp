@@ -180,15 +180,7 @@ TEST_F(SpeakerTest, APlayerRepeatsItsSoundWithItsGapUntilAStopThatTakesASecondAn
               console.Out().find("In Parent Process: Own pid = " + self + " and Child pid = " + child + "\n"));
     EXPECT_NE(std::string::npos,
               console.Out().find("In Child Process: Own pid = " + child + " and Parent pid = " + self + "\n"));
-    // A shell standing in for the tool may say that the stop ended its child.
-    std::string err = console.Err();
-    const std::string terminated = "Terminated\n";
-    const size_t said = err.find(terminated);
-    if (said != std::string::npos)
-    {
-        err.erase(said, terminated.size());
-    }
-    EXPECT_EQ("Speaker: already in play\n", err);
+    EXPECT_EQ("Speaker: already in play\n", console.Err());
     for (const std::string& line : m_tools->Lines())
     {
         EXPECT_EQ("aplay|-q|/sounds/one two.wav|", line);
