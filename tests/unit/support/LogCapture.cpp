@@ -4,7 +4,7 @@ LogCapture::LogCapture()
 {
     MessageController::SetLogHook([this](const StdString& text, LogLevel level, ControllerType controller) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_entries.push_back(Entry{text, level, controller});
+        m_entries.push_back(Entry{text, level, controller, std::this_thread::get_id()});
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Frameworks/Messaging/MessageController.h"
@@ -16,6 +17,8 @@ public:
         std::string text;
         LogLevel level;
         ControllerType controller;
+        // The thread that logged it.
+        std::thread::id thread;
     };
 
     LogCapture();

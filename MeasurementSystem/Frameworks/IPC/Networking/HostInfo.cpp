@@ -6,41 +6,57 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Frameworks/Messaging/MessageController.h"
 
 namespace
 {
 std::mutex g_resolverLock;
-
-void LogFailure(const StdString& text)
-{
-    MessageController::LogMessage(text, ERROR_LOG_LEVEL, Controller::TestInterface);
-}
-
-// Diagnostics of the lookups on standard output.
-void Trace(int line, const char* label, const char* text)
-{
-    std::printf("%s, %d, %s: %s\n", __FILE__, line, label, text);
-    std::fflush(stdout);
-}
 }  // namespace
 
-HostInfo::HostInfo() : m_resolverLock(g_resolverLock)
+void HostReport::AddTrace(int line, const char* label, const StdString& text)
+{
+    std::string trace = std::string(__FILE__) + ", " + std::to_string(line) + ", " + label + ": ";
+    trace += text;
+    m_traces.push_back(trace);
+}
+
+void HostReport::AddFailure(const StdString& text)
+{
+    m_failures.push_back(text);
+}
+
+void HostReport::Tell() const
+{
+    // Diagnostics of the lookups.
+    for (const StdString& trace : m_traces)
+    {
+        std::printf("%s\n", trace.c_str());
+    }
+    std::fflush(stdout);
+    for (const StdString& failure : m_failures)
+    {
+        MessageController::LogMessage(failure, ERROR_LOG_LEVEL, Controller::TestInterface);
+    }
+}
+
+HostInfo::HostInfo(HostReport& report) : m_resolverLock(g_resolverLock), m_report(report)
 {
     LookUpLocalHost(true);
 }
 
-HostInfo::HostInfo(const StdString& host, hostType type) : m_resolverLock(g_resolverLock)
+HostInfo::HostInfo(const StdString& host, hostType type, HostReport& report)
+    : m_resolverLock(g_resolverLock), m_report(report)
 {
     switch (type)
     {
     case HOST_BY_NAME:
         m_hostEntry = gethostbyname(host.c_str());
-        Trace(__LINE__, "Remote hostname", host.c_str());
+        m_report.AddTrace(__LINE__, "Remote hostname", host);
         if (m_hostEntry == nullptr)
         {
-            LogFailure("HostInfo::HostInfo  Unable to retrieve host my name");
+            m_report.AddFailure("HostInfo::HostInfo  Unable to retrieve host my name");
         }
         break;
     case HOST_BY_ADDRESS:
@@ -50,14 +66,14 @@ HostInfo::HostInfo(const StdString& host, hostType type) : m_resolverLock(g_reso
         address.s_addr = inet_addr(host.c_str());
         if (address.s_addr == INADDR_NONE)
         {
-            LogFailure("HostInfo::HostInfo(StdString & hostName, hostType type) Unable to get netAddr for server - " +
-                       host);
+            m_report.AddFailure(
+                "HostInfo::HostInfo(StdString & hostName, hostType type) Unable to get netAddr for server - " + host);
         }
         m_hostEntry = gethostbyaddr(&address, 4, AF_INET);
-        Trace(__LINE__, "hostname IP", host.c_str());
+        m_report.AddTrace(__LINE__, "hostname IP", host);
         if (m_hostEntry == nullptr)
         {
-            LogFailure(
+            m_report.AddFailure(
                 "HostInfo::HostInfo(StdString & hostName, hostType type) Unable to get Network DB with server - " +
                 host);
         }
@@ -87,10 +103,10 @@ void HostInfo::LookUpLocalHost(bool storeName)
     }
     const StdString lookedUp = storeName ? m_hostName : StdString(name);
     m_hostEntry = gethostbyname(lookedUp.c_str());
-    Trace(__LINE__, "hostname", lookedUp.c_str());
+    m_report.AddTrace(__LINE__, "hostname", lookedUp);
     if (m_hostEntry == nullptr)
     {
-        LogFailure(StdString("HostInfo::HostInfo() Unable to get Network DB with server - ") + name);
+        m_report.AddFailure(StdString("HostInfo::HostInfo() Unable to get Network DB with server - ") + name);
     }
 }
 
@@ -99,7 +115,7 @@ StdString HostInfo::getHostIPAddress() const
     if (m_hostEntry == nullptr || m_hostEntry->h_addr_list == nullptr || m_hostEntry->h_addr_list[0] == nullptr ||
         m_hostEntry->h_addrtype != AF_INET)
     {
-        LogFailure("HostInfo::getHostIPAddress() Unable to get host IP address");
+        m_report.AddFailure("HostInfo::getHostIPAddress() Unable to get host IP address");
         return m_hostName;
     }
     in_addr address{};
@@ -113,7 +129,7 @@ StdString HostInfo::getHostName() const
 {
     if (m_hostEntry == nullptr || m_hostEntry->h_name == nullptr)
     {
-        LogFailure("HostInfo::getHostName() Unable to get host name");
+        m_report.AddFailure("HostInfo::getHostName() Unable to get host name");
         return m_hostName;
     }
     return StdString(m_hostEntry->h_name);
@@ -128,7 +144,7 @@ bool HostInfo::getNextHost()
     m_hostEntry = gethostent();
     if (m_hostEntry == nullptr)
     {
-        LogFailure("HostInfo::getNextHost() Unable to get Network DB entry for next Host");
+        m_report.AddFailure("HostInfo::getNextHost() Unable to get Network DB entry for next Host");
         return false;
     }
     return true;

@@ -44,6 +44,7 @@ bool HostLookup::Run(const StopSignal& stop, const Function& lookUp, HostTexts& 
             return false;
         }
         texts = std::move(found);
+        texts.report.Tell();
         return true;
     }
     // A wait that failed without either signal counts as a stop: nothing is taken for a result.
@@ -51,7 +52,10 @@ bool HostLookup::Run(const StopSignal& stop, const Function& lookUp, HostTexts& 
     {
         return false;
     }
-    std::lock_guard<std::mutex> lock(outcome->lock);
-    texts = outcome->texts;
+    {
+        std::lock_guard<std::mutex> lock(outcome->lock);
+        texts = outcome->texts;
+    }
+    texts.report.Tell();
     return true;
 }

@@ -36,8 +36,8 @@ bool TCPClient::GetLocalHostInfo()
     HostTexts local;
     if (!m_socket.LookUp(
             [] {
-                const HostInfo lookup;
                 HostTexts texts;
+                const HostInfo lookup(texts.report);
                 texts.name = lookup.getHostName();
                 texts.address = lookup.getHostIPAddress();
                 return texts;
@@ -57,8 +57,8 @@ bool TCPClient::ResolveServer()
     const StdString host = m_serverIPAddress;
     if (!m_socket.LookUp(
             [host] {
-                const HostInfo lookup(host, HOST_BY_ADDRESS);
                 HostTexts texts;
+                const HostInfo lookup(host, HOST_BY_ADDRESS, texts.report);
                 texts.name = lookup.getHostName();
                 texts.address = lookup.getHostIPAddress();
                 return texts;

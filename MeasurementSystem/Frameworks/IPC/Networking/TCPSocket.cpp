@@ -57,8 +57,10 @@ void TCPSocket::ConnectToServer(const StdString& host, hostType type)
     HostTexts found;
     LookUp(
         [host, type] {
-            const HostInfo lookup(host, type);
-            return HostTexts{StdString(), lookup.getHostIPAddress()};
+            HostTexts texts;
+            const HostInfo lookup(host, type, texts.report);
+            texts.address = lookup.getHostIPAddress();
+            return texts;
         },
         found);
     const StdString& address = found.address;

@@ -362,12 +362,21 @@ TEST(TCPConnect, AHostNameIsNoAddressToConnectTo)
     LogCapture log;
     TCPSocket client;
     client.SetPortNumber(server.Port());
+    testing::internal::CaptureStdout();
     client.ConnectToServer("localhost", HOST_BY_ADDRESS);
+    const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(client.IsConnected());
     EXPECT_EQ(1, log.Count("HostInfo::HostInfo(StdString & hostName, hostType type) Unable to get netAddr for server - "
                            "localhost"));
     EXPECT_EQ(1, log.Count("TCPSocket::ConnectToServer  Unable to connect to server"));
     EXPECT_EQ(-1, server.Accept(milliseconds(200)));
+    // The lookup's texts are told by the thread that connects, not by the thread the lookup ran on.
+    EXPECT_NE(std::string::npos, printed.find("HostInfo.cpp")) << printed;
+    EXPECT_NE(std::string::npos, printed.find(", hostname IP: localhost\n")) << printed;
+    for (const LogCapture::Entry& entry : log.Entries())
+    {
+        EXPECT_EQ(std::this_thread::get_id(), entry.thread) << entry.text;
+    }
 }
 
 TEST(TCPClientTest, SendsNothingBeforeItHasConnected)
