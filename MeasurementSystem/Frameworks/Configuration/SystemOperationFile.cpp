@@ -149,6 +149,12 @@ bool SystemOperationFile::Save()
         return false;
     }
     // In this order, each flushed before the next is opened: one of the two is always whole.
-    m_document->Save(Platform::Path(kPrimaryPath));
+    const StdString primary = Platform::Path(kPrimaryPath);
+    if (!m_document->Save(primary))
+    {
+        // A primary left whole with older counts is what the next start loads.
+        MessageController::LogMessage("SystemOperationFile::Save  Unable to save \"" + primary + "\"", ERROR_LOG_LEVEL,
+                                      Controller::DeviceMonitor);
+    }
     return m_document->Save(Platform::Path(kBackupPath));
 }

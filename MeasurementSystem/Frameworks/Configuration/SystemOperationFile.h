@@ -40,7 +40,8 @@ public:
     bool IncrementUIntItem(const StdString& name, int delta);
     // Stored with two decimals.
     bool IncrementFloatItem(const StdString& name, double delta);
-    // Whether the backup, written last, holds the counts; it is written even when the primary failed.
+    // Whether the backup, written last, holds the counts; it is written even when the primary failed,
+    // which is logged.
     bool Save();
 
 private:

@@ -222,24 +222,28 @@ TEST_F(OperationFileFixture, UnusablePrimaryFallsBackToTheBackupAndTheDefaultNev
     EXPECT_EQ("41", Reload()->GetItemValue(kCounter)) << "a repaired file is loaded";
 }
 
-TEST_F(OperationFileFixture, SaveReportsWhetherTheBackupWasWritten)
+TEST_F(OperationFileFixture, SaveLogsAFailedPrimaryAndReportsWhetherTheBackupWasWritten)
 {
-    // A directory in a file's place makes its save fail; the other file is still written.
+    // A directory in a file's place makes its save fail; the other file is still written. A primary that
+    // keeps older counts would be loaded at the next start: its failure is logged.
     const struct
     {
         const std::string* blocked;
         bool saved;
-    } cases[] = {{&m_primary, true}, {&m_backup, false}};
+        std::vector<std::string> logged;
+    } cases[] = {{&m_primary, true, {"SystemOperationFile::Save  Unable to save \"" + m_primary + "\""}},
+                 {&m_backup, false, {}}};
     int value = 9;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(*c.blocked);
         std::remove(c.blocked->c_str());
         ASSERT_EQ(0, ::mkdir(c.blocked->c_str(), 0755));
-        SystemOperationFile* file = Reload();
+        SystemOperationFile* file = LoadOnce();
         ASSERT_NE(nullptr, file);
         ASSERT_TRUE(file->SetItemValue(kCounter, std::to_string(value)));
         EXPECT_EQ(c.saved, file->Save());
+        EXPECT_EQ(c.logged, m_log.Texts());
         EXPECT_EQ(std::to_string(value), Reload()->GetItemValue(kCounter)) << "the other file was written";
         ASSERT_EQ(0, ::rmdir(c.blocked->c_str()));
         ++value;
