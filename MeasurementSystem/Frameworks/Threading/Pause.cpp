@@ -14,9 +14,20 @@ std::atomic<Pause::WaitFunction> g_wait{nullptr};
 std::atomic<long long> g_secondMs{1000};
 
 // The teardown's flag, with the lock and condition that wake the pauses under way.
-std::mutex g_lock;
-std::condition_variable g_ended;
-bool g_endedFlag = false;
+struct Teardown
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool endedFlag = false;
+};
+
+// Never destroyed: a signal's stop may come while the process is exiting and destroying its statics, and
+// destroying the condition would wait for every pause still under way.
+Teardown& TheTeardown()
+{
+    static Teardown* const teardown = new Teardown;
+    return *teardown;
+}
 }  // namespace
 
 void Pause::Full(unsigned seconds)
@@ -48,29 +59,33 @@ bool Pause::Interruptible(unsigned seconds)
         wait(seconds);
         return !Ended();
     }
-    std::unique_lock<std::mutex> lock(g_lock);
-    return !g_ended.wait_for(lock, Of(seconds), [] { return g_endedFlag; });
+    Teardown& teardown = TheTeardown();
+    std::unique_lock<std::mutex> lock(teardown.lock);
+    return !teardown.ended.wait_for(lock, Of(seconds), [&teardown] { return teardown.endedFlag; });
 }
 
 void Pause::EndPauses()
 {
+    Teardown& teardown = TheTeardown();
     {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_endedFlag = true;
+        std::lock_guard<std::mutex> lock(teardown.lock);
+        teardown.endedFlag = true;
     }
-    g_ended.notify_all();
+    teardown.ended.notify_all();
 }
 
 bool Pause::Ended()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_endedFlag;
+    Teardown& teardown = TheTeardown();
+    std::lock_guard<std::mutex> lock(teardown.lock);
+    return teardown.endedFlag;
 }
 
 void Pause::Reset()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_endedFlag = false;
+    Teardown& teardown = TheTeardown();
+    std::lock_guard<std::mutex> lock(teardown.lock);
+    teardown.endedFlag = false;
 }
 
 void Pause::SetWaitFunction(WaitFunction wait)
