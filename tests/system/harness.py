@@ -40,6 +40,15 @@ def analyzer_command():
     return shlex.split(os.environ.get("TARGET_EMULATOR", "")) + [analyzer_path()]
 
 
+def test_build_command(variable):
+    """The command that runs the analyzer built for tests, whose path the environment variable holds (set by
+    ctest)."""
+    path = os.environ.get(variable)
+    if not path:
+        raise unittest.SkipTest("%s is not set; run the system tests through ctest" % variable)
+    return analyzer_command()[:-1] + [path]
+
+
 # For the tests that do not time the analyzer's fixed pauses (the automatic start's 5 s and 60 s, the
 # engine's 10 s, the GUI link's 10 s, the reset's 1 s): each of their seconds lasts 100 ms.
 SHORT_PAUSES = {"SIMULATION_SECOND_MS": "100"}

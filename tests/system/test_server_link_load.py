@@ -46,10 +46,7 @@ def growth_allowed_kb(pid):
 
 def short_link_times_command():
     """The analyzer whose test link gives up a send, and lingers on close, after 1 s instead of 10 s."""
-    path = os.environ.get("ANALYZER_SHORT_LINK_TIMES")
-    if not path:
-        raise unittest.SkipTest("ANALYZER_SHORT_LINK_TIMES is not set; run the system tests through ctest")
-    return harness.analyzer_command()[:-1] + [path]
+    return harness.test_build_command("ANALYZER_SHORT_LINK_TIMES")
 
 
 class Load(LinkTestCase):

@@ -91,6 +91,18 @@ class Teardown(harness.AnalyzerTestCase):
         self.assertIn("Main::  SIGTERM received, ending the analyzer", analyzer.entries())
         self.assertIn("Killing Thread for - MeasurementEngine", analyzer.entries())
 
+    def test_term_in_the_pause_after_an_exception_reached_main(self):
+        # main waits 15 s after an exception in its wait for the system before it resets the system: TERM
+        # cuts that pause short as it cuts the others, and the system's teardown follows.
+        analyzer = self.start(test_measurement.short_cycle_configuration().set(
+            "SYSTEM_CONTROL_INFO", "AutoStartMeasurement", "false"),
+            command=harness.test_build_command("ANALYZER_EXCEPTION_WHILE_WAITING"))
+        analyzer.wait_for_entry("Main::  System Caught Exception", timeout=60)
+        self.assertEqual(0, self.stop_with(analyzer, signal.SIGTERM, bound=TEARDOWN_BOUND))
+        self.assert_everything_off_and_released()
+        # The signal's reset alone: main's own comes only at the end of the pause.
+        self.assertEqual(1, analyzer.entries().count("Resetting the System from - SystemControl"))
+
     def test_int_while_priming(self):
         analyzer = self.start(priming_configuration(3))
         self.board.wait_for_journal(priming, timeout=60, what="priming")

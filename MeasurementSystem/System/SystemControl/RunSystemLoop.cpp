@@ -1,14 +1,15 @@
 #include "System/SystemControl/RunSystemLoop.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/MessageController.h"
+#include "Frameworks/Threading/Pause.h"
 #include "System/SystemControl/SystemControl.h"
 #include "System/SystemControl/TerminationSignals.h"
 
@@ -17,6 +18,7 @@ namespace
 constexpr unsigned kExceptionPauseSeconds = 15;
 // A start that fails at once (no usable configuration) is retried, but not more often than this.
 constexpr std::chrono::seconds kShortestRestart{1};
+std::atomic<SystemJoinFunction> g_join{nullptr};
 
 // Tells what keeps the system from starting when it first appears or changes, not at every retry.
 // No logging thread exists: the text goes straight to the system log.
@@ -38,7 +40,8 @@ bool WaitForSystem(SystemControl& system)
     {
         return false;
     }
-    if (pthread_join(thread, nullptr) != 0)
+    const SystemJoinFunction join = g_join.load();
+    if ((join != nullptr ? join(system) : pthread_join(thread, nullptr)) != 0)
     {
         return false;
     }
@@ -46,6 +49,11 @@ bool WaitForSystem(SystemControl& system)
     return true;
 }
 }  // namespace
+
+void SetSystemJoinFunction(SystemJoinFunction join)
+{
+    g_join.store(join);
+}
 
 int RunSystemLoop()
 {
@@ -72,10 +80,13 @@ int RunSystemLoop()
             {
                 MessageController::LogMessage("Main::  System Caught Exception", EMERGENCY_LOG_LEVEL,
                                               Controller::SystemControl);
-                sleep(kExceptionPauseSeconds);
-                auto reset = std::make_unique<CommandMessage>();
-                reset->SetCommand(RESET_SYSTEM);
-                MessageController::SendMessage(std::move(reset), Controller::SystemControl);
+                // A termination signal cuts the pause short, having asked the system to reset itself.
+                if (Pause::Interruptible(kExceptionPauseSeconds))
+                {
+                    auto reset = std::make_unique<CommandMessage>();
+                    reset->SetCommand(RESET_SYSTEM);
+                    MessageController::SendMessage(std::move(reset), Controller::SystemControl);
+                }
                 if (!WaitForSystem(*system))
                 {
                     MessageController::LogMessage("Main::  Error within pthread_join within exception handling",
