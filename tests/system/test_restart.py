@@ -1,14 +1,12 @@
 """A restart on the same board, as a supervisor or a watchdog makes it after a kill: the kernel keeps every
 line and channel the killed run had exported, and the new run measures with them all the same."""
 
-import os
 import signal
 import unittest
 
 import harness
 import test_measurement
 from fakegui import FakeGui
-from test_run_simulation import processes_of
 
 # Everything a cycle and the lamp hold while the cycle runs.
 CYCLE_EXPORTS = {"pioA%d" % pin for pin in range(2, 7)} | {"pioB15"} | {"pwm%d" % channel for channel in range(4)}
@@ -18,19 +16,6 @@ NOT_SET_UP = ("Unable to create", "is not set up", "Configuring visual or audio 
 
 
 class Restart(harness.AnalyzerTestCase):
-    def end_session_at_last(self, analyzer):
-        """Whatever a killed analyzer leaves of its session (a tool in a group of its own) is ended."""
-        session = analyzer.process.pid
-
-        def end():
-            for pid in processes_of(session):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-
-        self.addCleanup(end)
-
     def start_cycle(self, gui, index):
         """The next analyzer's GUI link, after a start sent on it; the engine has entered RUNNING_STATE."""
         link = gui.connection(index, timeout=60)
