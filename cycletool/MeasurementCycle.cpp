@@ -224,7 +224,9 @@ bool MeasurementCycle::findStartPosition(unsigned speed)
 bool doFindStartPosition(StepperDriverMotor* motor, unsigned speed)
 {
     HomeSensor sensor(Board::kHomeSensor.port, Board::kHomeSensor.pin);
-    if (motor == nullptr || speed == 0)
+    // Without its line the sensor is never at the stop position: the pump would turn for nothing, and
+    // each poll would say so.
+    if (motor == nullptr || speed == 0 || !sensor.IsValid())
     {
         return false;
     }

@@ -20,16 +20,12 @@ const char* const kEdgeNames[] = {"none", "rising", "falling", "both"};
 // How long an edge wait goes without looking whether the driver waits were stopped.
 constexpr std::chrono::milliseconds kEdgeWaitSlice(100);
 
-// Lines owned by live objects of this process. An object that found its line already exported must
-// not release it while the owner still drives it (a running pump, a lit LED).
+// Lines owned by live objects of this process. The kernel cannot tell who exported a line: a line found
+// exported is taken over unless a live object owns it, and an object that was refused its line must not
+// release it while the owner still drives it (a running pump, a lit LED).
 class ClaimedLines
 {
 public:
-    void Claim(int number)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_numbers.insert(number);
-    }
     // False when a live object already owns the line.
     bool TryClaim(int number)
     {
@@ -119,34 +115,32 @@ bool GPIO::IsExported() const
 
 bool GPIO::Export()
 {
-    if (IsExported())
+    // Claimed before the kernel is asked, so that two objects of this process never both own the line.
+    if (!Claims().TryClaim(Number()))
     {
         PrintDriverMessage(stderr, "already used\n");
         return false;
     }
-    if (SysfsFile::Write(StdString(kGpioFolder) + "export", std::to_string(Number())) != SysfsFile::Done)
+    if (IsExported())
     {
+        // Exported, though by no live object: left by a run that ended without releasing it (a kill, a
+        // crash). Taken over without the interrupt that run may have armed, as an export leaves a line: the
+        // kernel refuses an armed line as an output.
+        PrintDriverMessage(stderr, "already used\n");
+        if (!SetEdge(kNoEdge))
+        {
+            Claims().Release(Number());
+            return false;
+        }
+    }
+    else if (SysfsFile::Write(StdString(kGpioFolder) + "export", std::to_string(Number())) != SysfsFile::Done)
+    {
+        Claims().Release(Number());
         PrintDriverMessage(stderr, "unable to lock a gpio\n");
         return false;
     }
     m_claimed = true;
-    Claims().Claim(Number());
     return true;
-}
-
-bool GPIO::TakeOver()
-{
-    if (m_rejected || m_claimed)
-    {
-        return m_valid;
-    }
-    if (!IsExported() || !Claims().TryClaim(Number()))
-    {
-        return false;
-    }
-    m_claimed = true;
-    m_valid = Configure(kInput, kNoEdge);
-    return m_valid;
 }
 
 bool GPIO::Unexport()

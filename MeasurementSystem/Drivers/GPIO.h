@@ -34,13 +34,11 @@ public:
 
     StdString GetPath() const;
     bool IsExported() const;
+    // Makes the line this object's own. A line already exported prints "already used": one that a live
+    // object of this program holds is refused; one that nobody holds (a run that ended without releasing
+    // it: a kill, a crash) is taken over, as if this object had exported it.
     bool Export();
     bool Unexport();
-    // Makes a line that is exported, though by no live object of this program (a run that ended without
-    // releasing it: a kill, a crash), this object's own, as if it had exported it, and configures it as
-    // an input; the result is the new validity. A line another object holds, or whose directory is
-    // missing, stays as it is and gives false.
-    bool TakeOver();
 
     bool SetDirection(int direction);
     bool SetEdge(int edge);
@@ -70,7 +68,7 @@ private:
     bool m_valid = false;
     // A pin number out of range: the object never touches a line.
     bool m_rejected = false;
-    // This object exported the line and so owns it within the process.
+    // This object exported or took over the line and so owns it within the process.
     bool m_claimed = false;
 };
 

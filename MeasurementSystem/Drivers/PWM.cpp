@@ -14,10 +14,11 @@ const char* const kChipFolder = "/sys/class/pwm/pwmchip0/";
 class ClaimedChannels
 {
 public:
-    void Claim(int channel)
+    // False when a live object already owns the channel.
+    bool TryClaim(int channel)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_channels.insert(channel);
+        return m_channels.insert(channel).second;
     }
     void Release(int channel)
     {
@@ -138,18 +139,31 @@ bool PWM::Export()
         PrintDriverMessage(stderr, "wrong pwm channel\n");
         return false;
     }
-    if (IsExported())
+    // Claimed before the kernel is asked, so that two objects of this process never both own the channel.
+    if (!Claims().TryClaim(m_channel))
     {
         PrintDriverMessage(stderr, "already used\n");
         return false;
     }
-    if (SysfsFile::Write(StdString(kChipFolder) + "export", ChannelCharacter(m_channel)) != SysfsFile::Done)
+    if (IsExported())
     {
+        // Exported, though by no live object: left by a run that ended without releasing it (a kill, a
+        // crash), perhaps still driving a pump or the valve. Taken over, and off until it is configured,
+        // as a freshly exported channel is.
+        PrintDriverMessage(stderr, "already used\n");
+        if (!Enable(false))
+        {
+            Claims().Release(m_channel);
+            return false;
+        }
+    }
+    else if (SysfsFile::Write(StdString(kChipFolder) + "export", ChannelCharacter(m_channel)) != SysfsFile::Done)
+    {
+        Claims().Release(m_channel);
         PrintDriverMessage(stderr, "unable to lock a pwm\n");
         return false;
     }
     m_claimed = true;
-    Claims().Claim(m_channel);
     return true;
 }
 

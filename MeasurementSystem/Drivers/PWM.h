@@ -24,6 +24,9 @@ public:
 
     StdString GetPath() const;
     bool IsExported() const;
+    // Makes the channel this object's own. A channel already exported prints "already used": one that a
+    // live object of this program holds is refused; one that nobody holds (a run that ended without
+    // releasing it: a kill, a crash) is switched off and taken over, as if this object had exported it.
     bool Export();
     bool Unexport();
 
@@ -50,7 +53,7 @@ private:
     // A channel the chip does not have: every operation fails without touching a file (the object
     // keeps channel 0 only as a number).
     bool m_rejected = false;
-    // This object exported the channel and so owns it within the process.
+    // This object exported or took over the channel and so owns it within the process.
     bool m_claimed = false;
 };
 

@@ -118,8 +118,7 @@ bool RemoteIndicator::Init(const RemoteIndicatorSettings& settings)
             holder.reset(new (std::nothrow) GPIO(wire.port, wire.pin));
             created = created && holder != nullptr;
         }
-        // A line left exported by an earlier run that did not release it is the lamp's all the same;
-        // one that a kernel driver or another object of the program holds is not the lamp's to drive.
+        // A line that a kernel driver or another object of the program holds is not the lamp's to drive.
         m_valid = created;
         for (const Wiring::Line& line : Wiring::kLines)
         {
@@ -128,7 +127,7 @@ bool RemoteIndicator::Init(const RemoteIndicatorSettings& settings)
                 break;
             }
             GPIO& gpio = *(this->*line.holder);
-            m_valid = (gpio.IsValid() || gpio.TakeOver()) && gpio.Configure(GPIO::kOutput, GPIO::kNoEdge);
+            m_valid = gpio.IsValid() && gpio.Configure(GPIO::kOutput, GPIO::kNoEdge);
         }
     }
     if (!m_valid)

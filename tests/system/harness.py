@@ -105,6 +105,23 @@ def stays_unsent(port, seconds=1.0):
     return True
 
 
+def processes_of(session_or_group):
+    """Pids of the live processes whose session or process group is the given one."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        state, group, session = fields[0], int(fields[2]), int(fields[3])
+        if state != "Z" and session_or_group in (group, session):
+            found.append(int(name))
+    return found
+
+
 class Configuration:
     """The shipped configuration with the changes a test asks for."""
 
@@ -385,6 +402,20 @@ class AnalyzerTestCase(unittest.TestCase):
         self.addCleanup(self.assert_no_sanitizer_report, analyzer)
         self.addCleanup(analyzer.stop)
         return analyzer
+
+    def end_session_at_last(self, analyzer):
+        """Whatever a failing test leaves of the analyzer's session (a tool in a group of its own, a killed
+        analyzer's player) is ended."""
+        session = analyzer.process.pid
+
+        def end():
+            for pid in processes_of(session):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+        self.addCleanup(end)
 
     def assert_no_sanitizer_report(self, analyzer):
         for marker in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",

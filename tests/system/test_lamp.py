@@ -9,7 +9,7 @@ import unittest
 import harness
 import test_measurement
 from fakegui import FakeGui
-from test_run_simulation import processes_of
+from harness import processes_of
 
 ACK_TIMEOUT = 5.0
 LAMP_IDLE = "Changing to IDLE_STATE State for - RemoteIndicatorControl"
@@ -33,19 +33,6 @@ class Lamp(harness.AnalyzerTestCase):
         path = self.board.path("/simulation/bin/" + name)
         self.board.write("/simulation/bin/" + name, script)
         os.chmod(path, 0o755)
-
-    def end_session_at_last(self, analyzer):
-        """Whatever a failing test leaves of the analyzer's session (a tool in a group of its own) is ended."""
-        session = analyzer.process.pid
-
-        def end():
-            for pid in processes_of(session):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-
-        self.addCleanup(end)
 
     def assert_session_ends(self, analyzer, what):
         deadline = time.monotonic() + 10

@@ -13,26 +13,10 @@ import unittest
 
 import harness
 import test_measurement
+from harness import processes_of
 
 SCRIPT = os.path.join(harness.REPOSITORY, "scripts", "run-simulation")
 RESULT = re.compile(r"^\d\d:\d\d:\d\d  result: chlorine (\d+\.\d\d) mg/L, absorbance (-?\d+\.\d+) ")
-
-
-def processes_of(session_or_group):
-    """Pids of the live processes whose session or process group is the given one."""
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        state, group, session = fields[0], int(fields[2]), int(fields[3])
-        if state != "Z" and session_or_group in (group, session):
-            found.append(int(name))
-    return found
 
 
 class Bench(unittest.TestCase):

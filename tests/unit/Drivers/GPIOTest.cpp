@@ -1,5 +1,6 @@
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -12,7 +13,7 @@ namespace
 {
 using GPIOTest = InstrumentFixture;
 
-// What another process would do: export a line behind the driver's back.
+// A line exported behind the driver's back, as a run that was killed leaves it.
 void ExportByHand(int number)
 {
     const int fd = Platform::Get().Open("/sys/class/gpio/export", O_WRONLY);
@@ -75,16 +76,50 @@ TEST_F(GPIOTest, ValueTheKernelRefusesIsAFailure)
     EXPECT_EQ("unable to set the gpio value\n", console.Err());
 }
 
-TEST_F(GPIOTest, LineAlreadyExportedByAnotherProcessIsNotUsedButCleanedUp)
+TEST_F(GPIOTest, LineLeftExportedByAKilledRunIsTakenOverConfiguredAfreshAndReleased)
 {
-    ExportByHand(2);
-    Console console;
+    // What a run that was killed leaves, and how the new object is made: (port, pin) configures an input,
+    // the test output's form configures as asked.
+    const struct
     {
-        GPIO line(0, 2);
-        EXPECT_FALSE(line.IsValid());
+        const char* name;
+        const char* direction;  // as the killed run left it
+        const char* edge;
+        bool testOutputForm;
+        const char* configured;  // the new object's direction
+    } cases[] = {
+        {"an LED lit", "high", "none", false, "in"},
+        {"the home sensor armed", "in", "both", false, "in"},
+        {"the home sensor armed, made an output", "in", "both", true, "out"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ExportByHand(50);
+        WriteByHand("/sys/class/gpio/pioB18/direction", c.direction);
+        WriteByHand("/sys/class/gpio/pioB18/edge", c.edge);
+        const size_t mark = Journal().size();
+        Console console;
+        {
+            std::unique_ptr<GPIO> line(c.testOutputForm ? new GPIO(1, 18, GPIO::kOutput, GPIO::kNoEdge)
+                                                        : new GPIO(1, 18));
+            EXPECT_TRUE(line->IsValid());
+            EXPECT_EQ(std::string(c.configured) + "\n", Read("/sys/class/gpio/pioB18/direction"));
+            EXPECT_EQ("none\n", Read("/sys/class/gpio/pioB18/edge"));
+            // Driven as its own.
+            ASSERT_TRUE(line->Configure(GPIO::kOutput, GPIO::kNoEdge));
+            EXPECT_TRUE(line->SetValue(GPIO::kLow));
+            EXPECT_EQ(0, Model().PinLevel(50));
+        }
+        EXPECT_EQ("already used\n", console.Err());
+        EXPECT_FALSE(Exists("/sys/class/gpio/pioB18")) << "released with the object";
+        const std::vector<std::string> events = JournalMatching("gpio", mark);
+        EXPECT_EQ(0, std::count(events.begin(), events.end(), "gpio export PB18"));
+        EXPECT_EQ("gpio unexport PB18", events.back());
     }
-    EXPECT_EQ("already used\n", console.Err());
-    EXPECT_FALSE(Exists("/sys/class/gpio/pioA2")) << "the stale export is released";
+    // Nothing of the process holds the line any more.
+    GPIO next(1, 18);
+    EXPECT_TRUE(next.IsValid());
 }
 
 TEST_F(GPIOTest, SecondObjectOnALineLeavesTheOwnersLineAlone)

@@ -1,11 +1,22 @@
 #include <fcntl.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Drivers/InstrumentFixture.h"
 #include "Drivers/PWM.h"
+#include "Drivers/SysfsFile.h"
 
 namespace
 {
 using PWMTest = InstrumentFixture;
+
+// What a run that was killed wrote, behind the driver's back.
+void WriteByHand(const std::string& path, const std::string& text)
+{
+    ASSERT_EQ(SysfsFile::Done, SysfsFile::Write(path, text)) << path;
+}
 
 struct Setting
 {
@@ -123,6 +134,60 @@ TEST_F(PWMTest, SecondObjectOnAChannelLeavesTheOwnerRunning)
     EXPECT_EQ("already used\n", console.Err());
     EXPECT_TRUE(Model().Pwm(3).enabled);
     EXPECT_TRUE(Exists("/sys/class/pwm/pwmchip0/pwm3"));
+}
+
+TEST_F(PWMTest, ChannelLeftExportedByAKilledRunIsSwitchedOffTakenOverAndReleased)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> left;  // attribute and text, as the killed run wrote them
+        bool configured;                // made with a frequency and a duty cycle
+    } cases[] = {
+        {"running", {"period", "625000", "duty_cycle", "312500", "enable", "1"}, false},
+        {"running, made anew", {"period", "625000", "duty_cycle", "312500", "enable", "1"}, true},
+        // The kernel refuses even "0" to enable there: the channel is off all the same.
+        {"never given a period", {}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteByHand("/sys/class/pwm/pwmchip0/export", "1");
+        for (size_t i = 0; i + 1 < c.left.size(); i += 2)
+        {
+            WriteByHand("/sys/class/pwm/pwmchip0/pwm1/" + c.left[i], c.left[i + 1]);
+        }
+        const size_t mark = Journal().size();
+        Console console;
+        {
+            std::unique_ptr<PWM> channel(c.configured ? new PWM(1, 1000.0f, 50.0f) : new PWM(1));
+            EXPECT_TRUE(channel->IsValid());
+            const std::vector<std::string> events = JournalMatching("pwm", mark);
+            if (c.configured)
+            {
+                EXPECT_EQ((std::vector<std::string>{"pwm 1 enable 0", "pwm 1 duty_cycle 0", "pwm 1 period 1000000",
+                                                    "pwm 1 duty_cycle 500000", "pwm 1 enable 1"}),
+                          events);
+            }
+            else
+            {
+                EXPECT_FALSE(Model().Pwm(1).enabled) << "off until its owner configures it";
+                EXPECT_EQ(c.left.empty() ? std::vector<std::string>{} : std::vector<std::string>{"pwm 1 enable 0"},
+                          events);
+                // Driven as its own.
+                EXPECT_TRUE(channel->Configure(1600.0f, 50.0f));
+                EXPECT_EQ("625000\n", Read("/sys/class/pwm/pwmchip0/pwm1/period"));
+            }
+            EXPECT_TRUE(Model().Pwm(1).enabled);
+        }
+        EXPECT_EQ("already used\n", console.Err());
+        EXPECT_FALSE(Model().Pwm(1).enabled);
+        EXPECT_FALSE(Exists("/sys/class/pwm/pwmchip0/pwm1")) << "released with the object";
+        EXPECT_EQ(0u, JournalMatching("pwm export", mark).size());
+    }
+    // Nothing of the process holds the channel any more.
+    PWM next(1);
+    EXPECT_TRUE(next.IsValid());
 }
 
 TEST_F(PWMTest, ChannelIsDisabledAndReleasedWithTheObject)

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Drivers/Delay.h"
+#include "Drivers/SysfsFile.h"
 #include "Frameworks/Configuration/StepNames.h"
+#include "Platform/BoardWiring.h"
 #include "System/MeasurementEngine/MeasurementControl.h"
 #include "System/Probes.h"
 #include "support/LogCapture.h"
@@ -508,6 +510,76 @@ TEST_F(Cycle, ADeadDetectorGivesNoReadingsAndSaysSoOncePerStep)
         }
         stepRecords = steps.size();
     }
+}
+
+TEST_F(Cycle, EveryDeviceThatAKilledRunLeftExportedIsTakenOverAndAStepDrivesIt)
+{
+    ASSERT_TRUE(LoadConfiguration());
+    ASSERT_TRUE(m_control->ReadConfiguration());
+    ASSERT_TRUE(m_control->ApplyConfiguration());
+    // A run killed in the middle of a step: the pump turning (driver enabled, current level 7), the
+    // home sensor armed, the stir bar's driver enabled, every channel running, the valve open.
+    const struct
+    {
+        Board::Line line;
+        const char* direction;
+    } lines[] = {
+        {Board::kPumpEnable, "low"},           {Board::kPumpDirection, "low"},
+        {Board::kPumpCurrentLimit[0], "high"}, {Board::kPumpCurrentLimit[1], "high"},
+        {Board::kPumpCurrentLimit[2], "high"}, {Board::kStirBarEnable, "low"},
+        {Board::kHomeSensor, "in"},
+    };
+    for (const auto& left : lines)
+    {
+        const std::string folder = "/sys/class/gpio/pio" + std::string(1, static_cast<char>('A' + left.line.port)) +
+                                   std::to_string(left.line.pin);
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write("/sys/class/gpio/export", std::to_string(left.line.Number())));
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write(folder + "/direction", left.direction));
+    }
+    ASSERT_EQ(SysfsFile::Done, SysfsFile::Write("/sys/class/gpio/pioB18/edge", "both"));
+    for (const char* channel : {"0", "1", "2", "3"})
+    {
+        const std::string folder = std::string("/sys/class/pwm/pwmchip0/pwm") + channel;
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write("/sys/class/pwm/pwmchip0/export", channel));
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write(folder + "/period", "625000"));
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write(folder + "/duty_cycle", "312500"));
+        ASSERT_EQ(SysfsFile::Done, SysfsFile::Write(folder + "/enable", "1"));
+    }
+    ASSERT_TRUE(Instrument().PumpRunning());
+    ASSERT_TRUE(Instrument().ValveOpen());
+
+    MeasurementStepController& controller = m_control->GetStepController();
+    LogCapture log;
+    EXPECT_TRUE(controller.InitializeAllSystems());
+    // Nothing the dead run left runs on before its new owner drives it.
+    EXPECT_FALSE(Instrument().PumpRunning());
+    EXPECT_FALSE(Instrument().ValveOpen());
+    EXPECT_FALSE(Instrument().StirBarRunning());
+
+    // The home search with every other device of a step: the LED lit, the valve open, the stir bar turning
+    // and the detector read.
+    MeasurementStep step;
+    step.SetStepIndex(0);
+    step.SetDuration(1200);
+    step.SetLEDOn(true);
+    step.SetStirringOn(true);
+    step.SetSampleValveOn(true);
+    step.SetADCMonitorOn(true);
+    step.SetFindStartPosition(true);
+    step.SetMotorAngle(360.0F);
+    step.SetMotorSpeed(360);
+    const size_t stirStarts = CountEvents("stirbar running");
+    EXPECT_TRUE(controller.ExecuteStep(&step));
+    EXPECT_EQ(0, log.CountContaining("Unable"));
+    EXPECT_EQ(0, log.CountContaining("not set up"));
+    EXPECT_GT(Instrument().PumpAngle(), 200.0) << "homed past the flag";
+    EXPECT_EQ(1, Instrument().HomeSensorLevel());
+    EXPECT_TRUE(Instrument().ValveOpen());
+    EXPECT_GT(Instrument().Light(), 0.0);
+    EXPECT_GT(CountEvents("stirbar running"), stirStarts);
+    EXPECT_FALSE(controller.GetDetectorReadings().empty());
+    controller.DestroyAllSystems();
+    EXPECT_TRUE(Exported().empty());
 }
 
 TEST_F(Cycle, StepsWithoutTheirDeviceSystemsAreRefused)

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "Drivers/Delay.h"
 #include "Drivers/StepperDriverMotor.h"
@@ -137,5 +139,42 @@ TEST_F(CycleToolCycle, Homing)
         EXPECT_TRUE(pump->MoveAngle(1.0f, 50.0f, 10, false));
     }
     EXPECT_FALSE(doFindStartPosition(nullptr, 360));
+}
+
+TEST_F(CycleToolCycle, HomingWithoutItsSensorLineEndsAtOnceWithoutTurningThePump)
+{
+    const struct
+    {
+        const char* name;
+        const char* knobs;
+    } cases[] = {
+        {"line held by a kernel driver", "claimed_lines = PB18\n"},
+        {"no GPIO folder", "missing = /sys/class/gpio\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restart(c.knobs);
+        std::unique_ptr<StepperDriverMotor> pump;
+        {
+            Console quiet;  // without a GPIO folder the pump has no lines either
+            pump = MakePump();
+        }
+        const size_t mark = Journal().size();
+        Console console;
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(doFindStartPosition(pump.get(), 360));
+        const double took = Seconds(start);
+        // The sensor's own texts, once each: its line refused, not set up, not released.
+        const std::string& said = console.Err();
+        ASSERT_LT(said.size(), 100u) << std::count(said.begin(), said.end(), '\n') << " lines on stderr";
+        EXPECT_EQ("unable to lock a gpio\nnot locked yet\nnot used yet\n", said);
+        EXPECT_EQ("", console.Out());
+        EXPECT_LT(took, 1.0);
+        EXPECT_TRUE(JournalMatching("pwm 1", mark).empty());
+        EXPECT_FALSE(Model().PumpRunning());
+        Console quiet;
+        pump.reset();
+    }
 }
 }  // namespace
