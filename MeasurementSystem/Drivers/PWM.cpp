@@ -1,5 +1,7 @@
 #include "Drivers/PWM.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -40,6 +42,43 @@ ClaimedChannels& Claims()
 {
     static ClaimedChannels claims;
     return claims;
+}
+
+// Switching a channel on, and the switch-off of every channel with which a program ends at once, exclude
+// each other: a thread that was about to switch the valve or a pump on must not do it between that
+// switch-off and the end of the process. Never destroyed: the end may come while statics are destroyed.
+class SwitchOns
+{
+public:
+    // Writes "1" to path unless every channel has been switched off for good. The lock is held across the
+    // write, which the kernel answers at once, so that the final switch-off cannot come in between.
+    SysfsFile::Result SwitchOn(const StdString& path)
+    {
+        std::lock_guard<std::timed_mutex> lock(m_lock);
+        if (m_ended)
+        {
+            return SysfsFile::Refused;
+        }
+        return SysfsFile::Write(path, "1");
+    }
+    bool HasEnded() const { return m_ended; }
+    // From now on nothing is switched on. Waits for a switch-on under way, but only for a moment: one that
+    // hangs in the kernel must not keep the program from ending.
+    void End()
+    {
+        std::unique_lock<std::timed_mutex> lock(m_lock, std::chrono::seconds(1));
+        m_ended = true;
+    }
+
+private:
+    std::timed_mutex m_lock;
+    std::atomic<bool> m_ended{false};
+};
+
+SwitchOns& Switches()
+{
+    static SwitchOns* const switches = new SwitchOns;
+    return *switches;
 }
 
 StdString ChannelCharacter(uint8_t channel)
@@ -108,6 +147,7 @@ unsigned PWM::GetNpwm()
 
 void PWM::DisableEveryChannel()
 {
+    Switches().End();
     // The one character of a channel's name limits the channels to ten.
     unsigned channels = GetNpwm();
     channels = channels < 10 ? channels : 10;
@@ -194,12 +234,18 @@ bool PWM::Enable(bool on)
         PrintDriverMessage(stdout, "not locked yet\n");
         return false;
     }
-    const SysfsFile::Result written = SysfsFile::Write(GetPath() + "/enable", on ? "1" : "0");
+    const SysfsFile::Result written =
+        on ? Switches().SwitchOn(GetPath() + "/enable") : SysfsFile::Write(GetPath() + "/enable", "0");
     // Newer kernels refuse even "0" on a channel that never had a period, as they refuse duty "0"
     // there (see Configure); such a channel cannot be running, so it is off as asked.
     if (written == SysfsFile::Done || (!on && written == SysfsFile::Refused))
     {
         return true;
+    }
+    if (on && Switches().HasEnded())
+    {
+        // The program is ending with every channel off.
+        return false;
     }
     PrintDriverMessage(stderr, "unable to enable a pwm\n");
     return false;

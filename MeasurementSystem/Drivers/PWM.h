@@ -18,8 +18,9 @@ public:
 
     // The chip's channel count; 0 when npwm cannot be read.
     static unsigned GetNpwm();
-    // Writes "0" to the enable of every exported channel, whichever object owns it: the last act of a
-    // program that ends without its owners. Prints nothing.
+    // Writes "0" to the enable of every exported channel, whichever object owns it, and from then on no
+    // channel is switched on (Enable(true) fails without a word): the last act of a program that ends
+    // without its owners. Prints nothing.
     static void DisableEveryChannel();
 
     StdString GetPath() const;

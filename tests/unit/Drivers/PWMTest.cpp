@@ -1,12 +1,19 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Drivers/InstrumentFixture.h"
 #include "Drivers/PWM.h"
 #include "Drivers/SysfsFile.h"
+#include "support/WaitUntil.h"
 
 namespace
 {
@@ -209,6 +216,46 @@ TEST_F(PWMTest, ChannelWhoseDisableFailsStaysExported)
     }
     EXPECT_EQ("unable to enable a pwm\n", console.Err());
     EXPECT_TRUE(Exists("/sys/class/pwm/pwmchip0/pwm1"));
+}
+
+// A program that ends at once switches every channel off; a device thread that is about to switch the
+// valve on must not turn it on again before the process has gone. In a child process, since nothing is
+// switched on after that in the process that does it.
+TEST_F(PWMTest, NoChannelIsSwitchedOnAfterTheFinalSwitchOff)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        PWM valve(3, 1000.0f, 100.0f);
+        std::atomic<bool> ended{false};
+        std::atomic<int> attempts{0};
+        std::atomic<int> attemptsAfterTheEnd{0};
+        std::thread device([&] {
+            while (attemptsAfterTheEnd < 20)
+            {
+                const bool afterTheEnd = ended;
+                valve.Enable(true);
+                ++(afterTheEnd ? attemptsAfterTheEnd : attempts);
+            }
+        });
+        const bool running = WaitUntil([&] { return attempts > 0; }, std::chrono::seconds(10));
+        PWM::DisableEveryChannel();
+        ended = true;
+        device.join();
+        _exit(!valve.IsValid() ? 2 : !running ? 3 : valve.Enable(true) ? 4 : 0);
+    }
+    int status = 0;
+    const bool done = WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(30));
+    if (!done)
+    {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(done) << "the child never ended";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no channel, 3: never switched on, 4: switched on after the end";
+    EXPECT_EQ("0\n", Read("/sys/class/pwm/pwmchip0/pwm3/enable"));
 }
 
 TEST_F(PWMTest, OperationsOnAChannelReleasedElsewhereSayNotLockedYet)
