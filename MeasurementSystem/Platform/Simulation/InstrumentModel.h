@@ -91,6 +91,9 @@ public:
     unsigned ConversionsStarted() { return InSession([&] { return m_converter.ConversionsStarted(); }); }
     std::vector<std::string> JournalEvents() const { return m_core.JournalEvents(); }
 
+    // For tests: the instrument's time moves on only while a call waits for it (InstrumentCore::HoldTime).
+    void HoldTime() { InSession([&] { m_core.HoldTime(); }); }
+
 private:
     template <typename Look>
     auto InSession(Look look) -> decltype(look())
