@@ -86,6 +86,8 @@ public:
     long DetectorCount() { return InSession([&] { return m_optics.DetectorCount(); }); }
     double SampleTransmittance() { return InSession([&] { return m_optics.SampleTransmittance(); }); }
     int HomeSensorLevel() { return PinLevel(Board::kHomeSensor.Number()); }
+    // Reads of the line's value file that gave level.
+    uint64_t ValueReads(int line, int level) { return InSession([&] { return m_gpio.ValueReads(line, level); }); }
     int SelectedMuxChannel() { return InSession([&] { return m_analogInputs.SelectedInput(); }); }
     double MuxVoltage(int channel) { return InSession([&] { return m_analogInputs.InputVolts(channel); }); }
     unsigned ConversionsStarted() { return InSession([&] { return m_converter.ConversionsStarted(); }); }
