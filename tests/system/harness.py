@@ -17,6 +17,8 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import own_network
+
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHIPPED_CONFIGURATION = os.path.join(REPOSITORY, "configuration", "analyzer.conf.xml")
 CONFIGURATION_PATH = "/usr/share/vetra/bin/configuration/analyzer.conf.xml"
@@ -93,6 +95,19 @@ def unsent_bytes(port):
             if fields[2] == "0100007F:%04X" % port and fields[3] == "01":
                 return int(fields[4].split(":")[0], 16)
     return None
+
+
+def small_socket_buffers(most=16384):
+    """Caps the buffers of the TCP sockets made from now on in the test's own network (each network has
+    its own tcp_wmem and tcp_rmem) at most bytes. The kernel grows a loopback connection's send buffer to
+    megabytes: to fill it, a peer that stops reading would take tens of thousands of the analyzer's small
+    replies, as many seconds as the machine's speed makes them. Without a network of its own the test is
+    skipped: the machine's settings are not the test's to change."""
+    if os.environ.get(own_network.INSIDE) != "1":
+        raise unittest.SkipTest("no network of its own: the socket buffers are the machine's")
+    for setting in ("tcp_wmem", "tcp_rmem"):
+        with open("/proc/sys/net/ipv4/" + setting, "w", encoding="ascii") as out:
+            out.write("4096 %d %d\n" % (most, most))
 
 
 def stays_unsent(port, seconds=1.0):

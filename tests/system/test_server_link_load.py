@@ -105,7 +105,8 @@ class Load(LinkTestCase):
         self.term(self.analyzer)
 
     def test_a_server_that_stops_reading_past_the_send_time_out_reads_only_whole_frames(self):
-        # Small buffers: the replies fill them within seconds also on a slow machine.
+        # Small buffers on both ends: a few hundred replies fill them, however slowly they come.
+        harness.small_socket_buffers()
         link = self.start_flooded(command=short_link_times_command(), buffers=4096)
         flood = Flood(link, PATTERN_CODES)
         self.addCleanup(flood.stop)
@@ -115,9 +116,9 @@ class Load(LinkTestCase):
         # A reply cut by the send time-out ends the link; one the time-out stopped before its first byte
         # is dropped (logged) and the link goes on. Either way what arrives is whole frames.
         replies = ReplyStream(link.connection)
-        # Tens of thousands of replies: under the emulator on a loaded machine they take over 30 s.
-        replies.read_until(lambda: len(replies.codes) >= sent - self.analyzer.entries().count(SEND_FAILED),
-                           timeout=120)
+        self.assertTrue(replies.read_until(
+            lambda: len(replies.codes) >= sent - self.analyzer.entries().count(SEND_FAILED), timeout=120)
+            or replies.closed, "%d replies to %d requests, the link still open" % (len(replies.codes), sent))
         print("\n%d requests, %d whole replies, %d failed sends, then %s" % (
             sent, len(replies.codes), self.analyzer.entries().count(SEND_FAILED),
             "%d bytes and the close" % replies.left_over() if replies.closed else "the link goes on"), flush=True)
@@ -170,6 +171,8 @@ class Load(LinkTestCase):
             self.addCleanup(flood.stop)
             self.analyzer.wait_for(lambda lines: blocked_in_a_send(), timeout=60, what="a reply blocked in its send")
 
+        # Small buffers on both ends: a few replies fill them, however slowly they come.
+        harness.small_socket_buffers()
         for server in (stops_reading_after_its_requests, floods_and_never_reads):
             with self.subTest(server.__name__):
                 server(self.start_flooded(buffers=4096, board=self.new_board()))

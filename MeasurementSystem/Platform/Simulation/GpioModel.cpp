@@ -85,6 +85,11 @@ uint64_t GpioModel::EdgeEvents(int line) const
     return m_lines[line].events;
 }
 
+uint64_t GpioModel::ValueReads(int line, int level) const
+{
+    return m_lines[line].reads[level != 0 ? 1 : 0];
+}
+
 void GpioModel::CountEdge(Line& line, bool rising, uint64_t count)
 {
     if (line.edge == 3 || (rising && line.edge == 1) || (!rising && line.edge == 2))
@@ -235,7 +240,9 @@ bool GpioModel::Show(DeviceNode& node, std::string& text)
         return false;
     }
     node.seenEdges = m_lines[node.index].events;
-    text = std::to_string(ReadPinLevel(node.index)) + "\n";
+    const int level = ReadPinLevel(node.index);
+    ++m_lines[node.index].reads[level != 0 ? 1 : 0];
+    text = std::to_string(level) + "\n";
     return true;
 }
 

@@ -55,6 +55,8 @@ public:
     // An input armed for interrupts.
     bool IsArmedInput(int line) const;
     uint64_t EdgeEvents(int line) const;
+    // Reads of the line's value file that gave level (0 or 1): what a program polling the line has seen.
+    uint64_t ValueReads(int line, int level) const;
     // A fast input passed falls and rises between two looks and shows level now; counted as edges,
     // unless a knob holds the line.
     void Crossed(int line, uint64_t falls, uint64_t rises, int level);
@@ -94,6 +96,7 @@ private:
         bool outputLevel = false;
         int edge = 0;  // 0 none, 1 rising, 2 falling, 3 both
         uint64_t events = 0;
+        uint64_t reads[2] = {0, 0};
         int lastInput = -1;
     };
 

@@ -25,16 +25,16 @@ InstrumentCore::InstrumentCore(const std::string& root)
 
 InstrumentCore::Session::Session(InstrumentCore& core) : m_core(core), m_lock(core.m_lock)
 {
-    m_core.Sync(Clock::now());
+    m_core.Sync(m_core.Present());
 }
 
 bool InstrumentCore::Session::WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
     const bool forever = timeoutMs < 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    const Clock::time_point deadline = m_core.Present() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     for (;;)
     {
-        m_core.Sync(Clock::now());
+        m_core.Sync(m_core.Present());
         if (done())
         {
             return true;
@@ -42,6 +42,22 @@ bool InstrumentCore::Session::WaitFor(const std::function<bool()>& done, int tim
         if (!forever && m_core.m_now >= deadline)
         {
             return false;
+        }
+        if (m_core.m_held)
+        {
+            Clock::time_point next = m_core.PartsNextChange(m_core.m_now);
+            if (!forever)
+            {
+                next = std::min(next, deadline);
+            }
+            if (next != Clock::time_point::max())
+            {
+                m_core.Sync(next);
+                continue;
+            }
+            // Nothing foreseen: only a write from another thread (or a knob) can change anything.
+            m_core.m_changed.wait_for(m_lock, kLongestWait);
+            continue;
         }
         Clock::time_point wake = m_core.NextChange(m_core.m_now);
         if (!forever)
@@ -106,12 +122,17 @@ void InstrumentCore::Sync(Clock::time_point now)
     }
 }
 
-InstrumentCore::Clock::time_point InstrumentCore::NextChange(Clock::time_point now) const
+InstrumentCore::Clock::time_point InstrumentCore::PartsNextChange(Clock::time_point now) const
 {
-    Clock::time_point next = now + kLongestWait;
+    Clock::time_point next = Clock::time_point::max();
     for (const InstrumentPart* part : m_parts)
     {
         next = std::min(next, part->NextChange(now));
     }
     return next;
+}
+
+InstrumentCore::Clock::time_point InstrumentCore::NextChange(Clock::time_point now) const
+{
+    return std::min(now + kLongestWait, PartsNextChange(now));
 }

@@ -61,6 +61,12 @@ public:
     // Parts advance and settle in the order they were added.
     void Add(InstrumentPart& part);
 
+    // For tests, within a session: from now on the instrument's time no longer follows the clock. It
+    // moves only while a session waits for a change, straight to the next one the parts foresee (or to
+    // the end of the wait), so that what a waiting thread sees does not depend on when it gets a
+    // processor.
+    void HoldTime() { m_held = true; }
+
     // Within a session:
     const InstrumentKnobs& Knobs() const { return m_knobs; }
     const BoardFiles& Files() const { return m_files; }
@@ -77,7 +83,11 @@ public:
     std::vector<std::string> JournalEvents() const { return m_journal.Events(); }
 
 private:
+    // The present: the clock's, or the held one.
+    Clock::time_point Present() const { return m_held ? m_now : Clock::now(); }
     void Sync(Clock::time_point now);
+    // The next change the parts foresee; time_point::max() when none.
+    Clock::time_point PartsNextChange(Clock::time_point now) const;
     Clock::time_point NextChange(Clock::time_point now) const;
 
     std::string m_root;
@@ -88,6 +98,7 @@ private:
     SimulationJournal m_journal;
     std::vector<InstrumentPart*> m_parts;
     Clock::time_point m_now;
+    bool m_held = false;
 };
 
 #endif

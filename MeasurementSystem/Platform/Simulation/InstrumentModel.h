@@ -86,10 +86,15 @@ public:
     long DetectorCount() { return InSession([&] { return m_optics.DetectorCount(); }); }
     double SampleTransmittance() { return InSession([&] { return m_optics.SampleTransmittance(); }); }
     int HomeSensorLevel() { return PinLevel(Board::kHomeSensor.Number()); }
+    // Reads of the line's value file that gave level.
+    uint64_t ValueReads(int line, int level) { return InSession([&] { return m_gpio.ValueReads(line, level); }); }
     int SelectedMuxChannel() { return InSession([&] { return m_analogInputs.SelectedInput(); }); }
     double MuxVoltage(int channel) { return InSession([&] { return m_analogInputs.InputVolts(channel); }); }
     unsigned ConversionsStarted() { return InSession([&] { return m_converter.ConversionsStarted(); }); }
     std::vector<std::string> JournalEvents() const { return m_core.JournalEvents(); }
+
+    // For tests: the instrument's time moves on only while a call waits for it (InstrumentCore::HoldTime).
+    void HoldTime() { InSession([&] { m_core.HoldTime(); }); }
 
 private:
     template <typename Look>

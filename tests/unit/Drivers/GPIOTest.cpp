@@ -220,10 +220,12 @@ TEST_F(GPIOTest, AStopOfTheDriverWaitsEndsAnEdgeWait)
 
 TEST_F(GPIOTest, WaitForEdgeReturnsTheLevelAfterTheFlagPasses)
 {
+    // The pump turns only while the line is waited on, straight to the next edge: each level is read
+    // right after its edge, however late the waiting thread gets a processor.
+    Model().HoldTime();
     GPIO sensor(1, 18);
     ASSERT_TRUE(sensor.Configure(2, 3));
-    // Turn the pump by hand: 400 Hz is 90 degrees per second, the flag lies at 180-200 degrees, so the
-    // waiting thread has over 200 ms on the flag to wait for its far edge, also under an emulator.
+    // Turn the pump by hand: 400 Hz is 90 degrees per second, the flag lies at 180-200 degrees.
     GPIO enable(0, 2);
     GPIO limit(0, 4);
     ASSERT_TRUE(enable.Configure(1, 0) && enable.SetValue(0));
@@ -234,14 +236,11 @@ TEST_F(GPIOTest, WaitForEdgeReturnsTheLevelAfterTheFlagPasses)
     WriteByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "1");
     ASSERT_TRUE(Model().PumpRunning());
 
-    // The pump turns on while the waiting thread wakes up: the angles are bounded from below, and
-    // from above only by a generous half turn.
+    // Two seconds and then 222 ms of the instrument's time, in slices of the driver's wait.
     EXPECT_EQ(0, sensor.WaitForEdge(5000)) << "onto the flag";
-    EXPECT_GE(Model().PumpAngle(), 180.0);
-    EXPECT_LT(Model().PumpAngle(), 360.0);
+    EXPECT_NEAR(180.0, Model().PumpAngle(), 0.001);
     EXPECT_EQ(1, sensor.WaitForEdge(5000)) << "off the flag";
-    EXPECT_GE(Model().PumpAngle(), 200.0);
-    EXPECT_LT(Model().PumpAngle(), 380.0);
+    EXPECT_NEAR(200.0, Model().PumpAngle(), 0.001);
     WriteByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "0");
     WriteByHand("/sys/class/pwm/pwmchip0/unexport", "1");
 }

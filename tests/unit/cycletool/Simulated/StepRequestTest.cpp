@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 
 #include "Drivers/PWM.h"
 #include "Drivers/SPI.h"
+#include "Platform/BoardWiring.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/Simulated/CycleToolFixture.h"
 #include "cycletool/StateTable.h"
@@ -24,6 +27,7 @@ protected:
         std::vector<bool> flags;
         std::vector<std::string> traces;  // the cycle's trace lines, sorted
         std::vector<std::string> rows;    // the rows the state added to the day file
+        std::vector<std::string> events;  // the instrument's journal during the state
         double seconds;
     };
 
@@ -38,6 +42,7 @@ protected:
         const size_t rowsBefore = Lines(DayFile()).size();
         bool flags[MeasurementCycle::StepFlags] = {};
         Console console;
+        const size_t mark = Journal().size();
         const Clock::time_point start = Clock::now();
         cycle.doStepRequest(table.GetMotorAngle(), table.GetMotorSpeed(), table.GetFindStartPosition(),
                             table.GetDuration(), table.GetLEDOn(), table.GetStirringOn(), table.GetSRDV(),
@@ -50,6 +55,7 @@ protected:
         std::sort(outcome.traces.begin(), outcome.traces.end());
         const std::vector<std::string> rows = Lines(DayFile());
         outcome.rows.assign(rows.begin() + static_cast<long>(std::min(rowsBefore, rows.size())), rows.end());
+        outcome.events = JournalSince(mark);
         return outcome;
     }
 
@@ -60,20 +66,53 @@ protected:
         return traces;
     }
 
-    // Each row: time, the reading 8 wide, the description, two empty fields. A state of a second reads
-    // about 250, 500, 750 and 1000 ms in: four rows, one for 0 ms. A reading slowed by a loaded machine
-    // can leave fewer, never more; true when the state has them all.
-    static bool ExpectRows(const std::vector<std::string>& rows, size_t most, const std::string& reading,
-                           const std::string& description)
+    // The detector's count in a state: the state before's until the state's own change (its journal event;
+    // none where nothing the detector sees changes), then the state's own.
+    struct Counts
     {
-        EXPECT_GE(rows.size(), 1u);
-        EXPECT_LE(rows.size(), most);
-        for (const std::string& row : rows)
+        long before;
+        const char* change;
+        long own;
+    };
+
+    // Each row: time, the reading 8 wide, the description, two empty fields. A state of a second reads
+    // about 250, 500, 750 and 1000 ms in: four rows, one for 0 ms. A reading slowed by a loaded machine can
+    // leave fewer, never more. Each row holds the converter's reply that the journal shows in its place
+    // among the state's events: a device thread that a loaded machine starts late leaves the first replies
+    // with the state before's count. True when the state has all its rows.
+    static bool ExpectRows(const Outcome& state, size_t most, const Counts& counts, const std::string& description)
+    {
+        SCOPED_TRACE(description);
+        bool changed = counts.change == nullptr;
+        std::vector<std::string> replies;
+        std::vector<std::string> expectedReplies;
+        std::vector<std::string> expectedTails;
+        for (const std::string& event : state.events)
         {
-            const std::string tail = "," + reading + "," + description + ",,";
-            EXPECT_EQ(tail, row.substr(row.size() - std::min(row.size(), tail.size()))) << row;
+            changed = changed || event == counts.change;
+            if (event.compare(0, 10, "spi reply ") == 0)
+            {
+                const long count = changed ? counts.own : counts.before;
+                replies.push_back(event);
+                expectedReplies.push_back("spi reply " + std::to_string(count));
+                char reading[16];
+                std::snprintf(reading, sizeof(reading), "%8ld", count);
+                expectedTails.push_back("," + std::string(reading) + "," + description + ",,");
+            }
         }
-        return rows.size() == most;
+        EXPECT_TRUE(changed) << counts.change;
+        EXPECT_EQ(expectedReplies, replies);
+        // ",<reading>,<description>,,"
+        const size_t tailSize = 12 + description.size();
+        std::vector<std::string> tails;
+        for (const std::string& row : state.rows)
+        {
+            tails.push_back(row.substr(row.size() - std::min(row.size(), tailSize)));
+        }
+        EXPECT_EQ(expectedTails, tails);
+        EXPECT_GE(state.rows.size(), 1u);
+        EXPECT_LE(state.rows.size(), most);
+        return state.rows.size() == most;
     }
 
     const std::vector<bool> kAllDone = std::vector<bool>(MeasurementCycle::StepFlags, true);
@@ -86,11 +125,11 @@ TEST_F(CycleToolSteps, StatesOfAPass)
     ASSERT_TRUE(cycle.init());
     ASSERT_TRUE(cycle.doPrime());
 
-    // Detector readings only; the first rows mount the card.
+    // Detector readings only, the LED of the set-up off; the first rows mount the card.
     Outcome state = RunState(cycle, 1);
     EXPECT_EQ(kAllDone, state.flags);
     EXPECT_EQ(Traces(2, "MeasurementCycle, 1096, success: 1"), state.traces);
-    int whole = ExpectRows(state.rows, 4, "    1000", "Verify Flag (Home Poisition)") ? 1 : 0;
+    int whole = ExpectRows(state, 4, {1201000, "pwm 0 enable 0", 1000}, "Verify Flag (Home Poisition)") ? 1 : 0;
     EXPECT_TRUE(DataLog::is_sd_card_mounted());
     EXPECT_GE(state.seconds, 1.0);
     EXPECT_EQ(0.0, Model().Light());
@@ -104,7 +143,7 @@ TEST_F(CycleToolSteps, StatesOfAPass)
     state = RunState(cycle, 3);
     EXPECT_EQ(kAllDone, state.flags);
     EXPECT_EQ(Traces(2, "MeasurementCycle, 1091, success: 1"), state.traces);
-    whole += ExpectRows(state.rows, 4, " 1201000", "Verify Flag (No Light)") ? 1 : 0;
+    whole += ExpectRows(state, 4, {1000, "pwm 0 enable 1", 1201000}, "Verify Flag (No Light)") ? 1 : 0;
     EXPECT_TRUE(Model().ValveOpen());
     EXPECT_FALSE(JournalMatching("stirbar running", mark).empty());
     EXPECT_FALSE(Model().StirBarRunning());
@@ -112,14 +151,20 @@ TEST_F(CycleToolSteps, StatesOfAPass)
     // 0 ms: one reading; its description keeps no mean.
     state = RunState(cycle, 8);
     EXPECT_EQ(kAllDone, state.flags);
-    ExpectRows(state.rows, 1, " 1201000", "Optional Mitigation");
+    ExpectRows(state, 1, {1201000, nullptr, 1201000}, "Optional Mitigation");
     EXPECT_FALSE(Model().ValveOpen());
 
-    // Homing at 200 degrees per second with the valve closed: the cell holds reacted sample.
+    // Homing at 200 degrees per second with the valve closed: the cell holds reacted sample. Homing polls
+    // the sensor's level, and the flag passes it in 100 ms, less than a loaded machine may keep the
+    // polling thread from a processor: when no read saw the flag, homing fails, as it must.
+    const int homeSensor = Board::kHomeSensor.Number();
+    const uint64_t flagReads = Model().ValueReads(homeSensor, 0);
     state = RunState(cycle, 11);
-    EXPECT_EQ(kAllDone, state.flags);
+    std::vector<bool> done = kAllDone;
+    done[MeasurementCycle::ReagentPumpFlag] = Model().ValueReads(homeSensor, 0) > flagReads;
+    EXPECT_EQ(done, state.flags);
     EXPECT_EQ(Traces(3, "MeasurementCycle, 1096, success: 1"), state.traces);
-    whole += ExpectRows(state.rows, 4, "  601000", "Reagent Addition") ? 1 : 0;
+    whole += ExpectRows(state, 4, {1201000, "cell sample", 601000}, "Reagent Addition") ? 1 : 0;
     // At least one of the three with every reading: a busy emulator has been seen to slow two of them.
     EXPECT_GE(whole, 1);
     const std::vector<std::string> periods = JournalMatching("pwm 1 period", mark);
