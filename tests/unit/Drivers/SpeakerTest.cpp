@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
-#include <atomic>
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,37 +116,48 @@ TEST_F(SpeakerTest, MixerCommandsRunThroughTheShellAndAVolumeOutOfRangeRunsNothi
 
 TEST_F(SpeakerTest, AMixerThatDoesNotEndInTimeIsKilledWithWhatItStartedAndTheCallFails)
 {
-    Speaker::SetMixerTimeLimit(std::chrono::milliseconds(300));
+    // A mixer that starts a child, tells who both are, and hangs.
     const std::string pids = m_root.Path() + "/simulation/amixer.pids";
-    m_tools->ReplaceTool("amixer", "#!/bin/sh\nsleep 100000 &\necho $$ $! >" + pids + "\nwait\n");
+    m_tools->ReplaceTool("amixer", "#!/bin/sh\nsleep 100000 &\necho $$ $! >" + pids + ".new\nmv " + pids + ".new " +
+                                       pids + "\nwait\n");
+    // No limit until the mixer has started its child: one killed before would show nothing of its group.
+    Speaker::SetMixerTimeLimit(std::chrono::hours(1));
     Console console;
     Speaker speaker;
-    std::atomic<bool> done{false};
-    bool result = true;
     const Clock::time_point start = Clock::now();
-    std::thread caller([&] {
-        result = speaker.Unmute(true);
-        done = true;
-    });
-    const bool ended = WaitUntil([&] { return done.load(); }, seconds(10));
+    std::future<bool> call = std::async(std::launch::async, [&speaker] { return speaker.Unmute(true); });
+    const bool started = WaitUntil([&] { return TempRoot::Exists(pids); }, seconds(20));
     pid_t shell = 0;
     pid_t sleeper = 0;
     std::istringstream(TempRoot::ReadText(pids)) >> shell >> sleeper;
+    Speaker::SetMixerTimeLimit(std::chrono::milliseconds(300));
+    const bool ended = call.wait_for(seconds(10)) == std::future_status::ready;
     if (!ended)
     {
         // The mixer holds the caller: end it, so that the test can.
-        kill(sleeper, SIGKILL);
-        kill(shell, SIGKILL);
+        for (const pid_t pid : {sleeper, shell})
+        {
+            if (pid > 1)
+            {
+                kill(pid, SIGKILL);
+            }
+        }
     }
-    caller.join();
+    const bool result = call.get();
     Speaker::SetMixerTimeLimit(std::chrono::milliseconds(0));
+    ASSERT_TRUE(started) << "the mixer never started its child";
     ASSERT_TRUE(ended) << "the mixer call did not end";
     EXPECT_GE(SecondsSince(start), 0.3);
     EXPECT_FALSE(result);
     ASSERT_GT(shell, 0);
     ASSERT_GT(sleeper, 0);
     EXPECT_TRUE(Processes::IsReapedChild(shell));
-    EXPECT_TRUE(WaitUntil([&] { return Processes::HasEnded(sleeper); }, seconds(10)));
+    const bool sleeperEnded = WaitUntil([&] { return Processes::HasEnded(sleeper); }, seconds(10));
+    if (!sleeperEnded)
+    {
+        kill(sleeper, SIGKILL);
+    }
+    EXPECT_TRUE(sleeperEnded) << "the mixer's child outlived it";
     EXPECT_EQ("Speaker: amixer did not end in time\n", console.Err());
 }
 
