@@ -313,16 +313,21 @@ TEST_F(SpeakerTest, APlayerThatCannotRunItsToolSaysSoOnceAndKeepsTryingWithoutSp
     // No gap: the attempts still pause.
     ASSERT_TRUE(speaker.Play("/sounds/one.wav", 0));
     const pid_t player = speaker.GetPlayerPid();
+    const std::string notRun = "Speaker: aplay could not be run\n";
+    ASSERT_TRUE(console.WaitForErr(notRun, seconds(20))) << "the first attempt never failed";
+    // The attempts that follow, for a while: a player that retried at once would spend most of it.
+    const long ticksBefore = ProcessorTicks(player);
+    const Clock::time_point windowStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const long busy = ProcessorTicks(player);
+    const long busy = ProcessorTicks(player) - ticksBefore;
+    const double window = SecondsSince(windowStart);
 
     // The tool comes back (one that needs nothing from PATH): the next attempt plays.
     m_tools->ReplaceTool("aplay", "#!/bin/sh\necho 'aplay|' >>" + m_root.Path() + "/simulation/sound.log\n");
     EXPECT_TRUE(m_tools->WaitForLines(1, seconds(20)));
     speaker.Stop();
-    EXPECT_EQ("Speaker: aplay could not be run\n", console.Err());
-    // Idle between attempts: a player that retried at once would have spent most of that time.
-    EXPECT_LT(busy, sysconf(_SC_CLK_TCK) * 3 / 10);
+    EXPECT_EQ(notRun, console.Err());
+    EXPECT_LT(static_cast<double>(busy), sysconf(_SC_CLK_TCK) * window / 2) << busy << " ticks in " << window << " s";
 }
 
 TEST_F(SpeakerTest, APlayerThatIgnoresSigtermIsKilledAfterFiveSecondsAndReaped)
