@@ -366,11 +366,14 @@ void PauseBetweenPlays(const PlayerPlan& plan, bool played)
 
 // ---- the program's side ----
 
-bool TimeIsUp(const struct timespec& deadline)
+// Whether limitMs have passed since start.
+bool TimeIsUp(const struct timespec& start, long long limitMs)
 {
     struct timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+    const long long elapsedMs = static_cast<long long>(now.tv_sec - start.tv_sec) * 1000LL +
+                                (now.tv_nsec - start.tv_nsec) / 1000000L;
+    return elapsedMs >= limitMs;
 }
 
 void Reap(pid_t pid)
@@ -386,16 +389,8 @@ void Reap(pid_t pid)
 bool RunMixer(const std::vector<std::string>& words)
 {
     const ToolRun run(kMixerProgram, words);
-    const long long limitMs = g_mixerLimitMs.load();
-    struct timespec deadline;
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(limitMs / 1000);
-    deadline.tv_nsec += static_cast<long>(limitMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= kNanosecondsPerSecond)
-    {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= kNanosecondsPerSecond;
-    }
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
 
     const pid_t mixer = ::fork();
     if (mixer < 0)
@@ -418,7 +413,8 @@ bool RunMixer(const std::vector<std::string>& words)
         {
             return true;
         }
-        if (ended == 0 && TimeIsUp(deadline))
+        // The limit in force now: a test may set it while the mixer runs.
+        if (ended == 0 && TimeIsUp(start, g_mixerLimitMs.load()))
         {
             // The mixer and whatever it started.
             ::kill(-mixer, SIGKILL);

@@ -46,8 +46,8 @@ public:
 
     // How long a mixer call may take: a mixer that hangs in the sound card must not hold its caller.
     static constexpr std::chrono::milliseconds kMixerTimeLimit{3000};
-    // Tests shorten the limit; a zero or negative limit restores kMixerTimeLimit. Only while no mixer
-    // runs.
+    // Tests set the limit; a zero or negative limit restores kMixerTimeLimit. A mixer under way is held
+    // to the limit in force, counted from its start.
     static void SetMixerTimeLimit(std::chrono::milliseconds limit);
 
 private:

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/SimulatedRoot.h"
+#include "support/StreamCapture.h"
+#include "support/WaitUntil.h"
 
 // A fresh simulated instrument in a temporary root for every test, installed as the platform.
 class InstrumentFixture : public ::testing::Test
@@ -65,49 +69,45 @@ protected:
     SimulatedRoot m_root;
 };
 
-// Captures what the code under test prints on stdout and stderr.
+// Captures what the code under test prints on stdout and stderr until the first look at either, or
+// until a failure gives the streams back (see StreamCapture).
 class Console
 {
 public:
-    Console()
-    {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-    }
-    ~Console()
+    Console() : m_out(STDOUT_FILENO), m_err(STDERR_FILENO) {}
+    void Finish()
     {
         if (!m_done)
         {
-            Finish();
+            m_out.End();
+            m_err.End();
+            m_outText = m_out.Text();
+            m_errText = m_err.Text();
+            m_done = true;
         }
-    }
-    void Finish()
-    {
-        m_out = ::testing::internal::GetCapturedStdout();
-        m_err = ::testing::internal::GetCapturedStderr();
-        m_done = true;
     }
     const std::string& Out()
     {
-        if (!m_done)
-        {
-            Finish();
-        }
-        return m_out;
+        Finish();
+        return m_outText;
     }
     const std::string& Err()
     {
-        if (!m_done)
-        {
-            Finish();
-        }
-        return m_err;
+        Finish();
+        return m_errText;
+    }
+    // Waits, at most bound, until stderr holds text, and goes on capturing.
+    bool WaitForErr(const std::string& text, std::chrono::milliseconds bound) const
+    {
+        return WaitUntil([&] { return m_err.Text().find(text) != std::string::npos; }, bound);
     }
 
 private:
+    StreamCapture m_out;
+    StreamCapture m_err;
     bool m_done = false;
-    std::string m_out;
-    std::string m_err;
+    std::string m_outText;
+    std::string m_errText;
 };
 
 #endif

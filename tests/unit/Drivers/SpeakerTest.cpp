@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
-#include <atomic>
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,37 +116,48 @@ TEST_F(SpeakerTest, MixerCommandsRunThroughTheShellAndAVolumeOutOfRangeRunsNothi
 
 TEST_F(SpeakerTest, AMixerThatDoesNotEndInTimeIsKilledWithWhatItStartedAndTheCallFails)
 {
-    Speaker::SetMixerTimeLimit(std::chrono::milliseconds(300));
+    // A mixer that starts a child, tells who both are, and hangs.
     const std::string pids = m_root.Path() + "/simulation/amixer.pids";
-    m_tools->ReplaceTool("amixer", "#!/bin/sh\nsleep 100000 &\necho $$ $! >" + pids + "\nwait\n");
+    m_tools->ReplaceTool("amixer", "#!/bin/sh\nsleep 100000 &\necho $$ $! >" + pids + ".new\nmv " + pids + ".new " +
+                                       pids + "\nwait\n");
+    // No limit until the mixer has started its child: one killed before would show nothing of its group.
+    Speaker::SetMixerTimeLimit(std::chrono::hours(1));
     Console console;
     Speaker speaker;
-    std::atomic<bool> done{false};
-    bool result = true;
     const Clock::time_point start = Clock::now();
-    std::thread caller([&] {
-        result = speaker.Unmute(true);
-        done = true;
-    });
-    const bool ended = WaitUntil([&] { return done.load(); }, seconds(10));
+    std::future<bool> call = std::async(std::launch::async, [&speaker] { return speaker.Unmute(true); });
+    const bool started = WaitUntil([&] { return TempRoot::Exists(pids); }, seconds(20));
     pid_t shell = 0;
     pid_t sleeper = 0;
     std::istringstream(TempRoot::ReadText(pids)) >> shell >> sleeper;
+    Speaker::SetMixerTimeLimit(std::chrono::milliseconds(300));
+    const bool ended = call.wait_for(seconds(10)) == std::future_status::ready;
     if (!ended)
     {
         // The mixer holds the caller: end it, so that the test can.
-        kill(sleeper, SIGKILL);
-        kill(shell, SIGKILL);
+        for (const pid_t pid : {sleeper, shell})
+        {
+            if (pid > 1)
+            {
+                kill(pid, SIGKILL);
+            }
+        }
     }
-    caller.join();
+    const bool result = call.get();
     Speaker::SetMixerTimeLimit(std::chrono::milliseconds(0));
+    ASSERT_TRUE(started) << "the mixer never started its child";
     ASSERT_TRUE(ended) << "the mixer call did not end";
     EXPECT_GE(SecondsSince(start), 0.3);
     EXPECT_FALSE(result);
     ASSERT_GT(shell, 0);
     ASSERT_GT(sleeper, 0);
     EXPECT_TRUE(Processes::IsReapedChild(shell));
-    EXPECT_TRUE(WaitUntil([&] { return Processes::HasEnded(sleeper); }, seconds(10)));
+    const bool sleeperEnded = WaitUntil([&] { return Processes::HasEnded(sleeper); }, seconds(10));
+    if (!sleeperEnded)
+    {
+        kill(sleeper, SIGKILL);
+    }
+    EXPECT_TRUE(sleeperEnded) << "the mixer's child outlived it";
     EXPECT_EQ("Speaker: amixer did not end in time\n", console.Err());
 }
 
@@ -302,16 +313,21 @@ TEST_F(SpeakerTest, APlayerThatCannotRunItsToolSaysSoOnceAndKeepsTryingWithoutSp
     // No gap: the attempts still pause.
     ASSERT_TRUE(speaker.Play("/sounds/one.wav", 0));
     const pid_t player = speaker.GetPlayerPid();
+    const std::string notRun = "Speaker: aplay could not be run\n";
+    ASSERT_TRUE(console.WaitForErr(notRun, seconds(20))) << "the first attempt never failed";
+    // The attempts that follow, for a while: a player that retried at once would spend most of it.
+    const long ticksBefore = ProcessorTicks(player);
+    const Clock::time_point windowStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const long busy = ProcessorTicks(player);
+    const long busy = ProcessorTicks(player) - ticksBefore;
+    const double window = SecondsSince(windowStart);
 
     // The tool comes back (one that needs nothing from PATH): the next attempt plays.
     m_tools->ReplaceTool("aplay", "#!/bin/sh\necho 'aplay|' >>" + m_root.Path() + "/simulation/sound.log\n");
     EXPECT_TRUE(m_tools->WaitForLines(1, seconds(20)));
     speaker.Stop();
-    EXPECT_EQ("Speaker: aplay could not be run\n", console.Err());
-    // Idle between attempts: a player that retried at once would have spent most of that time.
-    EXPECT_LT(busy, sysconf(_SC_CLK_TCK) * 3 / 10);
+    EXPECT_EQ(notRun, console.Err());
+    EXPECT_LT(static_cast<double>(busy), sysconf(_SC_CLK_TCK) * window / 2) << busy << " ticks in " << window << " s";
 }
 
 TEST_F(SpeakerTest, APlayerThatIgnoresSigtermIsKilledAfterFiveSecondsAndReaped)

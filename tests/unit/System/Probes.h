@@ -2,13 +2,10 @@
 #define TESTS_UNIT_SYSTEM_PROBES_H
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -19,6 +16,7 @@
 #include "Frameworks/Messaging/CommandMessage.h"
 #include "Frameworks/Messaging/DataMessage.h"
 #include "Frameworks/Threading/ThreadControl.h"
+#include "support/StreamCapture.h"
 #include "support/WaitUntil.h"
 
 using Clock = std::chrono::steady_clock;
@@ -217,33 +215,15 @@ inline int DescriptorCount()
 }
 
 // Sends everything written to stderr (the system log's LOG_PERROR copy), or to another descriptor such
-// as stdout, to a file while it lives.
-class StderrCapture
+// as stdout, to a file while it lives; a failure gives the descriptor back (see StreamCapture).
+class StderrCapture : public StreamCapture
 {
 public:
     explicit StderrCapture(const std::string& path, int descriptor = STDERR_FILENO)
-        : m_path(path), m_descriptor(descriptor)
+        : StreamCapture(descriptor, path)
     {
-        std::fflush(nullptr);
-        m_saved = dup(m_descriptor);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-        dup2(fd, m_descriptor);
-        close(fd);
     }
-    ~StderrCapture()
-    {
-        std::fflush(nullptr);
-        dup2(m_saved, m_descriptor);
-        close(m_saved);
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
 
-    std::string Text() const
-    {
-        std::ifstream in(m_path);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // The texts of the system-log entries ("Veradune[pid]: <time> :: <text>") so far.
     std::vector<std::string> Entries() const
     {
@@ -277,11 +257,6 @@ public:
             },
             timeout);
     }
-
-private:
-    std::string m_path;
-    int m_descriptor;
-    int m_saved = -1;
 };
 
 #endif

@@ -6,14 +6,15 @@
 #include "cycletool/RemoteIndicator.h"
 #include "cycletool/StateTable.h"
 #include "cycletool/TextLines.h"
+#include "support/StreamCapture.h"
 
 namespace
 {
 TEST(CycleToolFacilities, StateTablePrintout)
 {
-    testing::internal::CaptureStdout();
+    StreamCapture out(STDOUT_FILENO);
     printStateTable();
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = Lines(out.Text());
 
     ASSERT_EQ(4u + 34u * 10u, lines.size());
     EXPECT_EQ("Number of states: 17", lines[0]);
@@ -42,14 +43,14 @@ TEST(CycleToolFacilities, StateTablePrintout)
 
 TEST(CycleToolFacilities, CalculatorChecks)
 {
-    testing::internal::CaptureStdout();
+    StreamCapture out(STDOUT_FILENO);
     testAbsorbance();
     testChlorineConcentration();
     EXPECT_EQ("Absorbance Value(1):  0.107906\n"
               "Absorbance Value(2):  0.5688\n"
               "Chlorine Value(1):  185.04\n"
               "Chlorine Value(2):  975.389\n",
-              testing::internal::GetCapturedStdout());
+              out.Text());
 }
 
 TEST(CycleToolFacilities, LampColourCodes)

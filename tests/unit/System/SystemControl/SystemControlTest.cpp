@@ -82,10 +82,16 @@ protected:
         });
     }
 
-    std::unique_ptr<SystemControl> StartSystem()
+    // A new system, once it and every thread are idle. A system that starts by itself leaves the idle
+    // state after its delay, between two looks perhaps: waitForIdle false returns it at once.
+    std::unique_ptr<SystemControl> StartSystem(bool waitForIdle = true)
     {
         m_journal.Clear();
         auto system = std::make_unique<SystemControl>();
+        if (!waitForIdle)
+        {
+            return system;
+        }
         // The thread list is complete once system control itself is idle (its state is atomic).
         const bool idle = WaitUntil(
             [&] {
@@ -417,7 +423,7 @@ TEST_F(SystemControlTest, ATeardownDuringTheAutomaticStartStopsItsCommands)
         }
     });
     UseProbes();
-    std::unique_ptr<SystemControl> system = StartSystem();
+    std::unique_ptr<SystemControl> system = StartSystem(false);
     ASSERT_TRUE(m_journal.WaitForCount("Sending Command - MOVE_TO_RUNNING", 1, seconds(30)));
     Send(RESET_SYSTEM);
     ASSERT_TRUE(system->Join());

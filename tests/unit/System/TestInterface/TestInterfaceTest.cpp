@@ -100,10 +100,10 @@ protected:
 
     void EnterTestState()
     {
+        m_testAsked = std::chrono::steady_clock::now();
         m_system->SendCommand(MOVE_TO_TEST);
         m_link = m_server.Accept();
         ASSERT_GE(m_link, 0);
-        m_linkAccepted = std::chrono::steady_clock::now();
     }
 
     void Send(const Request& request) { ASSERT_TRUE(WriteAll(m_link, FrameBytes(request))); }
@@ -194,7 +194,8 @@ protected:
     KeepingProbe* m_engine = nullptr;
     TestInterface* m_interface = nullptr;
     int m_link = -1;
-    std::chrono::steady_clock::time_point m_linkAccepted;
+    // Before the test state was asked for, and so before its receiver started.
+    std::chrono::steady_clock::time_point m_testAsked;
 };
 
 TEST_F(TestInterfaceTest, AnswersTheCommandsItAnswersItselfUnderTheRequestsHeader)
@@ -446,13 +447,12 @@ TEST_F(TestInterfaceTest, ALinkThatDropsIsReplacedInTheTestStateAtMostOnceASecon
 {
     BringUp();
     EnterTestState();
-    const auto first = m_linkAccepted;
     m_server.Close(m_link);
     m_link = m_server.Accept();
     ASSERT_GE(m_link, 0);
-    // A second after the last attempt began, which came before the accept seen here by as much as a loaded
-    // machine delays this thread: an immediate replacement takes milliseconds.
-    EXPECT_GE(std::chrono::steady_clock::now() - first, milliseconds(500));
+    // The replacement starts a second after the first receiver started, which the request preceded.
+    const auto replaced = std::chrono::steady_clock::now() - m_testAsked;
+    EXPECT_GE(std::chrono::duration_cast<milliseconds>(replaced).count(), 1000) << "ms from the request";
     ExpectOnlyTheStateNext();
 
     // Dropped outside the test state, it is replaced on the return.

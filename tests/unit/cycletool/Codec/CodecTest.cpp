@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cycletool/Codec.h"
+#include "support/StreamCapture.h"
 #include "support/TempRoot.h"
 #include "cycletool/Codec/TestMixerState.h"
 
@@ -104,9 +105,9 @@ protected:
     template <typename Operation>
     static std::string Printed(Operation op, bool& result)
     {
-        testing::internal::CaptureStdout();
+        StreamCapture out(STDOUT_FILENO);
         result = op();
-        return testing::internal::GetCapturedStdout();
+        return out.Text();
     }
 
     static TempRoot* s_root;

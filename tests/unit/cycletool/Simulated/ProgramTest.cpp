@@ -9,6 +9,7 @@
 #include "cycletool/StateTable.h"
 #include "support/SmallTmpfs.h"
 #include "support/SoundTools.h"
+#include "support/StreamCapture.h"
 
 namespace
 {
@@ -74,9 +75,9 @@ TEST_F(CycleToolProgram, TheLastStateOfAPassLogsItsResult)
 
     // The status line leaves no number format behind it.
     logStatusLine(0.5f, "x");
-    testing::internal::CaptureStdout();
+    StreamCapture out(STDOUT_FILENO);
     printStateTable();
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("\nMotorAngle:         360\n"));
+    EXPECT_NE(std::string::npos, out.Text().find("\nMotorAngle:         360\n"));
 }
 
 TEST_F(CycleToolProgram, BufferedTextsGoToTheCard240AtATime)
@@ -118,7 +119,7 @@ TEST_F(CycleToolProgram, TheAlarmPlaysAtFullVolumeUntilTheSpeakerStops)
 
 TEST_F(CycleToolProgram, ConsoleLinesStayWhole)
 {
-    testing::internal::CaptureStdout();
+    StreamCapture out(STDOUT_FILENO);
     std::vector<std::thread> writers;
     for (int n = 0; n < 4; ++n)
     {
@@ -140,7 +141,7 @@ TEST_F(CycleToolProgram, ConsoleLinesStayWhole)
     {
         writer.join();
     }
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = Lines(out.Text());
     ASSERT_EQ(800u, lines.size());
     for (const std::string& line : lines)
     {

@@ -14,6 +14,7 @@
 #include "System/LoggingControl/MeasurementPointBuffer.h"
 #include "support/LoopbackServer.h"
 #include "support/SmallTmpfs.h"
+#include "support/StreamCapture.h"
 #include "support/TempRoot.h"
 
 namespace
@@ -342,9 +343,9 @@ TEST(MeasurementPointBufferDump, PrintsThreeLinesPerPointOldestFirst)
     MeasurementPointBuffer buffer;
     buffer.AddPoint(0, 0.0F);
     buffer.AddPoint(-3, 2.5F);
-    testing::internal::CaptureStdout();
+    StreamCapture out(STDOUT_FILENO);
     buffer.Dump();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(out.Text(),
               "CRC:         1696784233\nSeconds:     0\nMeasurement: 0\n"
               "CRC:         " + std::to_string(MeasurementPointBuffer::ComputeCRC(-3, 2.5F)) +
                   "\nSeconds:     -3\nMeasurement: 2.5\n");
