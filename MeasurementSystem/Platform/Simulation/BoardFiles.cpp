@@ -8,12 +8,16 @@
 
 bool BoardFiles::Write(const std::string& boardPath, const std::string& text) const
 {
-    const int fd = ::open(Path(boardPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Overwritten in place and cut to length after, never truncated first: a kernel's attribute never reads
+    // empty, and a program that ends in the middle of a write (a second signal's end at once) must not
+    // leave an attribute empty for whoever looks at the board next.
+    const int fd = ::open(Path(boardPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
     {
         return false;
     }
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool written = ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+                         ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
     return ::close(fd) == 0 && written;
 }
 
