@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "Drivers/SysfsFile.h"
 
@@ -54,7 +55,7 @@ public:
     // write, which the kernel answers at once, so that the final switch-off cannot come in between.
     SysfsFile::Result SwitchOn(const StdString& path)
     {
-        std::lock_guard<std::timed_mutex> lock(m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         if (m_ended)
         {
             return SysfsFile::Refused;
@@ -66,12 +67,19 @@ public:
     // hangs in the kernel must not keep the program from ending.
     void End()
     {
-        std::unique_lock<std::timed_mutex> lock(m_lock, std::chrono::seconds(1));
+        // Polled, not a timed lock: the sanitizers do not follow the clock-based lock that it is made of.
+        std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!lock.owns_lock() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            static_cast<void>(lock.try_lock());
+        }
         m_ended = true;
     }
 
 private:
-    std::timed_mutex m_lock;
+    std::mutex m_lock;
     std::atomic<bool> m_ended{false};
 };
 
