@@ -50,7 +50,7 @@
 //   lamp_connected [yes], lamp_led_voltage [0.787], lamp_loop_voltage [1.0]
 //   sense_idle [0.2], sense_pump [1.0], sense_stir [0.1], sense_sound [0.5]
 //                                     self-test sense input (multiplexer input 7) and what adds to it;
-//                                     sound counts while <root>/simulation/sound.playing exists
+//                                     sound counts while a play has its mark in <root>/simulation/sound.playing
 //   sound_play_ms [1500]              how long one play of the aplay stand-in lasts (SimulatedSoundTools)
 class InstrumentModel
 {

@@ -1,9 +1,8 @@
 #include "Platform/Simulation/SelfTestSenseModel.h"
 
-#include <sys/stat.h>
-
 #include "Platform/Simulation/FluidicsModel.h"
 #include "Platform/Simulation/InstrumentCore.h"
+#include "Platform/Simulation/SimulatedSoundTools.h"
 
 SelfTestSenseModel::SelfTestSenseModel(const InstrumentCore& core, const FluidicsModel& fluidics)
     : m_core(core), m_fluidics(fluidics)
@@ -22,8 +21,7 @@ double SelfTestSenseModel::Volts(int /*input*/) const
     {
         volts += knobs.Number("sense_stir", 0.1);
     }
-    struct stat info;
-    if (::stat((m_core.Root() + "/simulation/sound.playing").c_str(), &info) == 0)
+    if (SimulatedSoundTools::Playing(m_core.Root()))
     {
         volts += knobs.Number("sense_sound", 0.5);
     }

@@ -7,7 +7,7 @@ class FluidicsModel;
 class InstrumentCore;
 
 // The self-tests' sense input: sense_idle volts, plus sense_pump while the pump turns, sense_stir while
-// the stir bar runs and sense_sound while a sound plays (<root>/simulation/sound.playing exists).
+// the stir bar runs and sense_sound while a sound plays (SimulatedSoundTools::Playing).
 class SelfTestSenseModel : public AnalogSource
 {
 public:

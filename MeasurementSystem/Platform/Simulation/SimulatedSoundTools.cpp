@@ -1,5 +1,6 @@
 #include "Platform/Simulation/SimulatedSoundTools.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,33 +18,25 @@ printf '%s\n' "$line" >>"$sim/sound.log"
 )script";
 
 const char* const kPlayerScript = R"script(#!/bin/sh
-# Stand-in for aplay on the simulated instrument: notes the call in sound.log, then "plays" for
-# sound_play_ms of instrument.conf (default 1500) with a mark of its own in sound.playing.
+# Stand-in for aplay on the simulated instrument: "plays" for sound_play_ms of instrument.conf (default
+# 1500) with a mark of its own in sound.playing, and notes the call in sound.log. The play counts from
+# the start, as the tool's does: the mark comes first, made by the shell itself, however long a busy
+# machine then takes to run the commands that follow.
+mark="${0%/*}/../sound.playing/$$"
+{ : >"$mark"; } 2>/dev/null || { mkdir -p "${mark%/*}" && : >"$mark"; } 2>/dev/null || exit 1
 sim=$(cd "${0%/*}/.." && pwd) || exit 1
 line=$(printf '%s|' aplay "$@")
 printf '%s\n' "$line" >>"$sim/sound.log"
 ms=$(sed -n 's/^[[:space:]]*sound_play_ms[[:space:]]*=[[:space:]]*\([0-9]\{1,7\}\)[[:space:]]*\(#.*\)\{0,1\}$/\1/p' \
   "$sim/instrument.conf" 2>/dev/null | tail -n 1)
 ms=${ms:-1500}
-marks="$sim/sound.playing"
-mark="$marks/$$"
-# The last play to end removes the folder; one that starts meanwhile makes it again.
-tries=0
-until mkdir -p "$marks" 2>/dev/null && { : >"$mark"; } 2>/dev/null; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 100 ] || exit 1
-done
-finish() {
-  rm -f "$mark"
-  rmdir "$marks" 2>/dev/null
-}
 sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))" &
 sleeper=$!
-trap 'kill "$sleeper" 2>/dev/null; finish; exit 143' HUP INT TERM
+trap 'kill "$sleeper" 2>/dev/null; rm -f "$mark"; exit 143' HUP INT TERM
 # A stop signals the whole group: the shell would report the sleep it ended ("Terminated"), which
 # the tool it stands for never says.
 wait "$sleeper" 2>/dev/null
-finish
+rm -f "$mark"
 )script";
 
 void InstallScript(const std::string& folder, const std::string& name, const char* text)
@@ -70,6 +63,7 @@ void SimulatedSoundTools::Install(const std::string& root)
 {
     const std::string folder = Folder(root);
     ::mkdir(folder.c_str(), 0755);
+    ::mkdir(PlayingFolder(root).c_str(), 0755);
     InstallScript(folder, "amixer", kMixerScript);
     InstallScript(folder, "aplay", kPlayerScript);
 }
@@ -79,4 +73,30 @@ void SimulatedSoundTools::PutFirstOnPath(const std::string& root)
     const char* path = std::getenv("PATH");
     const std::string value = Folder(root) + ":" + (path != nullptr && *path != '\0' ? path : "/usr/bin:/bin");
     ::setenv("PATH", value.c_str(), 1);
+}
+
+std::string SimulatedSoundTools::PlayingFolder(const std::string& root)
+{
+    return root + "/simulation/sound.playing";
+}
+
+bool SimulatedSoundTools::Playing(const std::string& root)
+{
+    DIR* folder = ::opendir(PlayingFolder(root).c_str());
+    if (folder == nullptr)
+    {
+        return false;
+    }
+    bool marked = false;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+        {
+            marked = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return marked;
 }

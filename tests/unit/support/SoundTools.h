@@ -79,11 +79,7 @@ public:
         return "aplay|-q|" + m_root + "/usr/share/vetra/bin/" + file + "|";
     }
 
-    bool Playing() const
-    {
-        struct stat info;
-        return ::stat((m_root + "/simulation/sound.playing").c_str(), &info) == 0;
-    }
+    bool Playing() const { return SimulatedSoundTools::Playing(m_root); }
 
     // Replaces a tool by a script of the test's own.
     void ReplaceTool(const std::string& name, const std::string& script) const
