@@ -262,6 +262,7 @@ TEST_F(CycleToolSteps, AConverterWithoutNewDataGivesThePreviousReading)
 
 TEST_F(CycleToolSteps, PumpTurnsForwardByTheStep)
 {
+    HoldTime();
     std::unique_ptr<StepperDriverMotor> pump = MakePump();
     StepThreadData data;
     data.m_reagentPump = pump.get();
@@ -269,20 +270,17 @@ TEST_F(CycleToolSteps, PumpTurnsForwardByTheStep)
     data.m_durationMs = 5000;
     data.m_findStartPosition = true;
     data.m_motorAngle = 360.0f;
-    ASSERT_TRUE(doReagentDeliveryThread(&data));
+    ASSERT_TRUE(HomeTurningByHand([&data] { return doReagentDeliveryThread(&data); }));
     data.m_findStartPosition = false;
     data.m_motorAngle = 300.0f;
     ASSERT_TRUE(doReagentDeliveryThread(&data));
     const double before = Model().PumpAngle();
     const size_t mark = Journal().size();
-    // From 300 to 90: 150 degrees forward, in the 250 ms worked out for 90.
+    // From 300 to 90: 150 degrees forward, in the 250 ms worked out for 90; in the 417 ms worked out for
+    // 150 it would turn 250.
     data.m_motorAngle = 90.0f;
     ASSERT_TRUE(doReagentDeliveryThread(&data));
-    // A loaded machine stops the pump late, never early; the time worked out for 150 degrees (417 ms)
-    // would turn it 250.
-    const double turned = Model().PumpAngle() - before;
-    EXPECT_GE(turned, 148.0);
-    EXPECT_LT(turned, 200.0);
+    EXPECT_NEAR(150.0, Model().PumpAngle() - before, 0.001);
     EXPECT_EQ(std::vector<std::string>({"pwm 1 period 375000"}), JournalMatching("pwm 1 period", mark));
 
     // Nothing to turn, or no time to turn it in.
