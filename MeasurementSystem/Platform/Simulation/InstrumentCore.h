@@ -69,6 +69,12 @@ public:
     // For tests, within a session, with the time held: moves it on by length, as a wait would, and wakes
     // the waiting sessions.
     void AdvanceTime(Clock::duration length);
+    // Within a session: the held time, when it is held.
+    bool HeldTime(Clock::time_point& now) const
+    {
+        now = m_now;
+        return m_held;
+    }
 
     // Within a session:
     const InstrumentKnobs& Knobs() const { return m_knobs; }
