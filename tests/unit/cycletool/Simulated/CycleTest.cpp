@@ -95,6 +95,9 @@ TEST_F(CycleToolCycle, PrimingReportsEveryStepAndTheMovesResult)
 TEST_F(CycleToolCycle, Homing)
 {
     const int homeSensor = Board::kHomeSensor.Number();
+    // The pump starts at 0 degrees; the flag lies at 180 to 200. A tick of the test turns it 3.6 degrees
+    // at 360 degrees per second; a phase's clock may start a tick after the read that ended the phase
+    // before, and the tick after homing's last read may still turn the pump.
     const struct
     {
         const char* name;
@@ -102,22 +105,21 @@ TEST_F(CycleToolCycle, Homing)
         const char* knobs;
         bool homed;
         const char* period;
-        // Where a time bound of homing's own ends it: how long it takes, in seconds, from its start.
-        double shortest = 0.0, longest = 0.0;
-        // Where homing ends before any timed poll: the sensor reads it made.
-        int reads = -1;
-        bool stopped = false;  // the program is stopping
+        double stoppedFrom, stoppedTo;  // where homing stopped the pump, degrees
+        int reads = -1;                 // where homing ends before any timed poll: its reads of the sensor
+        bool stopped = false;           // the program is stopping
     } cases[] = {
-        {"360", 360, "", true, "pwm 1 period 625000"},
-        {"200", 200, "", true, "pwm 1 period 1125000"},
-        // Capped at 1600 Hz, and no time to leave the flag: the first timed poll on it fails.
-        {"400", 400, "", false, "pwm 1 period 625000"},
-        // About 2 s after its first timed poll.
-        {"never reaches the flag", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 1.999, 10.0},
+        // Off the flag, after the ten reads that settle it.
+        {"360", 360, "", true, "pwm 1 period 625000", 200.0, 250.0},
+        {"200", 200, "", true, "pwm 1 period 1125000", 200.0, 230.0},
+        // Capped at 1600 Hz, and no time to leave the flag: the first timed poll on it fails, on the flag.
+        {"400", 400, "", false, "pwm 1 period 625000", 180.0, 199.9},
+        // Two seconds after its first timed poll.
+        {"never reaches the flag", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 720.0, 728.0},
         // Seen at the stop position by the first read.
-        {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 0.0, 1},
-        // Leaves the flag but never reads 1 ten times in a row, for a second.
-        {"never settles", 360, "home_sensor_bounce = yes\n", false, "pwm 1 period 625000", 1.0, 10.0},
+        {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 3.7, 1},
+        // Leaves the flag but never reads 1 ten times in a row: a second of settling.
+        {"never settles", 360, "home_sensor_bounce = yes\n", false, "pwm 1 period 625000", 560.0, 572.0},
         // Homing waits in no driver wait, so it must see the stop itself, before it reads the sensor.
         {"stopped", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 0.0, 0.0, 0, true},
     };
@@ -131,15 +133,8 @@ TEST_F(CycleToolCycle, Homing)
         {
             StopDelays();
         }
-        const Clock::time_point start = Clock::now();
-        EXPECT_EQ(c.homed, HomeTurningByHand([&] { return doFindStartPosition(pump.get(), c.speed); }));
-        const double took = Seconds(start);
+        EXPECT_EQ(c.homed, HomeWithTimeHeld([&] { return doFindStartPosition(pump.get(), c.speed); }));
         ResumeDelays();
-        if (c.longest > 0.0)
-        {
-            EXPECT_GE(took, c.shortest);
-            EXPECT_LE(took, c.longest);
-        }
         if (c.reads >= 0)
         {
             EXPECT_EQ(static_cast<uint64_t>(c.reads),
@@ -148,10 +143,10 @@ TEST_F(CycleToolCycle, Homing)
         const std::vector<std::string> pwm = JournalMatching("pwm 1 period");
         EXPECT_NE(pwm.end(), std::find(pwm.begin(), pwm.end(), c.period));
         ExpectBraked();
+        EXPECT_GE(Model().PumpAngle(), c.stoppedFrom);
+        EXPECT_LE(Model().PumpAngle(), c.stoppedTo);
         if (c.homed)
         {
-            // Stopped only once off the flag, where the test turned it.
-            EXPECT_NEAR(kPastFlag, Model().PumpAngle(), 0.001);
             EXPECT_EQ(1, Model().HomeSensorLevel());
         }
         // The motor and its channel are free again.

@@ -29,46 +29,48 @@ protected:
         ResumeDelays();
     }
 
-    // The instrument's time held (after a Restart too), moved on only by the drivers' sleeps, each by its
-    // length, and by the test: the pump turns as far as the code under test asked for, however late a
-    // loaded machine runs it. For tests where one thread at a time sleeps in a driver.
+    // The instrument's time held (after a Restart too), and with it the monotonic clock of the code under
+    // test; it moves on only by the drivers' sleeps, each by its length, and by the test. The pump turns as
+    // far, and a time bound ends as late, as the code under test asked for, however late a loaded machine
+    // runs it. For tests where one thread at a time sleeps in a driver.
     void HoldTime()
     {
         Model().HoldTime();
         SetDelayWaitFunction(&AdvanceInstrumentTime);
     }
 
-    // Runs home, a homing of the pump, on a thread of its own with the time held (HoldTime), the test
-    // turning the pump: onto the home flag once homing has read the sensor away from it twice (a timed
-    // poll saw the pump move), past it once homing has read the flag three times (the read that found it
-    // and two of the wait for its end). Each phase sees the flag as a turning pump shows it, however late
-    // the polling thread runs. Homing's result.
-    bool HomeTurningByHand(const std::function<bool()>& home)
+    // Runs home, a homing of the pump, on a thread of its own with the time held (HoldTime); the test moves
+    // the instrument's time, and with it the pump and homing's clock, on by a tick each time homing has
+    // read the sensor. Homing sees the pump turn as on an idle machine, with several reads on the flag,
+    // however late its thread runs. Homing's result.
+    bool HomeWithTimeHeld(const std::function<bool()>& home)
     {
-        const int line = Board::kHomeSensor.Number();
-        const uint64_t away = Model().ValueReads(line, 1);
-        const uint64_t onFlag = Model().ValueReads(line, 0);
         std::future<bool> homing = std::async(std::launch::async, home);
         const auto ended = [&homing] {
             return homing.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         };
-        // Homing ends by itself within seconds, also where it never sees what it waits for.
-        const bool seen = WaitUntil([&] { return ended() || Model().ValueReads(line, 1) >= away + 2; }, kHomingBound);
-        TurnPumpTo(kFlagMiddle);
-        const bool found =
-            seen && WaitUntil([&] { return ended() || Model().ValueReads(line, 0) >= onFlag + 3; }, kHomingBound);
-        TurnPumpTo(kPastFlag);
-        if (!found || !WaitUntil(ended, kHomingBound))
+        uint64_t reads = SensorReads();
+        // Each of homing's phases ends within two seconds of its clock.
+        for (int tick = 0;; ++tick)
         {
-            ADD_FAILURE() << "homing did not end by itself";
-            StopDelays();  // each of its phases looks at the stop
+            if (tick == kMostHomingTicks ||
+                !WaitUntil([&] { return ended() || SensorReads() > reads; }, std::chrono::seconds(30)))
+            {
+                ADD_FAILURE() << "homing did not end by itself, " << tick << " ticks in";
+                StopDelays();  // each of its phases looks at the stop
+                break;
+            }
+            if (ended())
+            {
+                break;
+            }
+            reads = SensorReads();
+            Model().AdvanceTime(kHomingTick);
         }
         return homing.get();
     }
-
-    // The default home flag lies at 180 to 200 degrees.
-    static constexpr double kFlagMiddle = 190.0;
-    static constexpr double kPastFlag = 210.0;
+    // 3.6 degrees of the pump at 360 degrees per second: several reads on the flag, which is 20 wide.
+    static constexpr std::chrono::milliseconds kHomingTick{10};
 
     void InsertCard() { InsertSimulatedCard(m_root.Path()); }
     void PullCard() { PullSimulatedCard(m_root.Path()); }
@@ -103,23 +105,18 @@ protected:
     }
 
 private:
-    static constexpr std::chrono::seconds kHomingBound{30};
+    // A minute of the instrument's time.
+    static constexpr int kMostHomingTicks = 6000;
+
+    uint64_t SensorReads()
+    {
+        const int line = Board::kHomeSensor.Number();
+        return Model().ValueReads(line, 0) + Model().ValueReads(line, 1);
+    }
 
     static void AdvanceInstrumentTime(unsigned ms)
     {
         dynamic_cast<SimulatedPlatform&>(Platform::Get()).Instrument().AdvanceTime(std::chrono::milliseconds(ms));
-    }
-
-    // With the time held: on to angle at the running pump's rate; nothing when it stands.
-    void TurnPumpTo(double angle)
-    {
-        const double rate = Model().PumpDegreesPerSecond();
-        const double from = Model().PumpAngle();
-        if (rate > 0.0 && angle > from)
-        {
-            Model().AdvanceTime(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::duration<double>((angle - from) / rate)));
-        }
     }
 };
 
