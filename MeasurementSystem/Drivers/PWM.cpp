@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -50,28 +51,42 @@ ClaimedChannels& Claims()
 class SwitchOns
 {
 public:
-    // Writes "1" to path unless every channel has been switched off for good. The lock is held across the
-    // write, which the kernel answers at once, so that the final switch-off cannot come in between.
+    // Writes "1" to path unless every channel has been switched off for good. The write counts as under
+    // way until it returns, so that the final switch-off cannot come in between.
     SysfsFile::Result SwitchOn(const StdString& path)
     {
-        std::lock_guard<std::timed_mutex> lock(m_lock);
-        if (m_ended)
         {
-            return SysfsFile::Refused;
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_ended)
+            {
+                return SysfsFile::Refused;
+            }
+            ++m_underWay;
         }
-        return SysfsFile::Write(path, "1");
+        const SysfsFile::Result result = SysfsFile::Write(path, "1");
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            --m_underWay;
+        }
+        m_finished.notify_all();
+        return result;
     }
     bool HasEnded() const { return m_ended; }
-    // From now on nothing is switched on. Waits for a switch-on under way, but only for a moment: one that
-    // hangs in the kernel must not keep the program from ending.
+    // From now on nothing is switched on. Waits for the switch-ons under way, but only for a moment: one
+    // that hangs in the kernel must not keep the program from ending. A condition rather than a timed
+    // lock: the thread sanitizer does not see a lock taken in pthread_mutex_clocklock and reports its
+    // unlock as a fault.
     void End()
     {
-        std::unique_lock<std::timed_mutex> lock(m_lock, std::chrono::seconds(1));
+        std::unique_lock<std::mutex> lock(m_lock);
         m_ended = true;
+        m_finished.wait_for(lock, std::chrono::seconds(1), [this] { return m_underWay == 0; });
     }
 
 private:
-    std::timed_mutex m_lock;
+    std::mutex m_lock;
+    std::condition_variable m_finished;
+    int m_underWay = 0;
     std::atomic<bool> m_ended{false};
 };
 
