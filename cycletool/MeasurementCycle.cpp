@@ -9,6 +9,7 @@
 #include "Drivers/SPI.h"
 #include "Drivers/StepperDriverMotor.h"
 #include "Platform/BoardWiring.h"
+#include "Platform/Platform.h"
 #include "cycletool/CycleTrace.h"
 #include "cycletool/HomeSensor.h"
 #include "cycletool/Trace.h"
@@ -41,13 +42,13 @@ class PhaseClock
 public:
     bool IsRunning() const { return m_running; }
     void Clear() { m_running = false; }
-    void Start() { m_running = clock_gettime(CLOCK_MONOTONIC, &m_start) == 0; }
+    void Start() { m_running = Platform::Get().ClockGetTime(CLOCK_MONOTONIC, &m_start) == 0; }
 
     // Milliseconds since Start; false when the clock cannot be read.
     bool Elapsed(int64_t& ms) const
     {
         struct timespec now;
-        if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+        if (Platform::Get().ClockGetTime(CLOCK_MONOTONIC, &now) != 0)
         {
             return false;
         }

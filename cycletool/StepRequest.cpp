@@ -8,6 +8,7 @@
 #include "Drivers/PWM.h"
 #include "Drivers/SPI.h"
 #include "Drivers/StepperDriverMotor.h"
+#include "Platform/Platform.h"
 #include "cycletool/CycleTrace.h"
 #include "cycletool/DataLog.h"
 #include "cycletool/MeasurementCycle.h"
@@ -281,7 +282,7 @@ bool doADCMonitorThread(StepThreadData* data)
     // The state's time on the monotonic clock (a time set meanwhile must not stretch the state); the
     // rows carry the local time.
     struct timespec start = {0, 0};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    Platform::Get().ClockGetTime(CLOCK_MONOTONIC, &start);
     const float durationMs = static_cast<float>(data->m_durationMs);
     const std::string& description = data->m_description;
     std::vector<std::string> rows;
@@ -307,7 +308,7 @@ bool doADCMonitorThread(StepThreadData* data)
         when = LocalTimeNow();
         rows.push_back(DetectorRow(when, value, description));
         struct timespec now = {0, 0};
-        clock_gettime(CLOCK_MONOTONIC, &now);
+        Platform::Get().ClockGetTime(CLOCK_MONOTONIC, &now);
 
         const float elapsed = ElapsedMs(start, now);
         if (durationMs >= elapsed + kLastReadingMarginMs)

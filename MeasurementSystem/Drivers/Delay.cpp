@@ -10,6 +10,7 @@ namespace
 {
 // The flag is read without the lock by the busy wait; the lock orders it with the sleepers' check.
 std::atomic<bool> g_stopped{false};
+std::atomic<DelayWaitFunction> g_wait{nullptr};
 
 struct Sleepers
 {
@@ -63,6 +64,12 @@ bool Delay(unsigned int ms, bool busy)
     {
         return BusyWait(ms);
     }
+    const DelayWaitFunction wait = g_wait.load();
+    if (wait != nullptr)
+    {
+        wait(ms);
+        return !g_stopped.load();
+    }
     // steady_clock: a change of the wall clock neither stretches nor cuts a motor's run.
     Sleepers& sleepers = TheSleepers();
     std::unique_lock<std::mutex> lock(sleepers.lock);
@@ -88,4 +95,9 @@ void ResumeDelays()
 bool DelaysStopped()
 {
     return g_stopped.load();
+}
+
+void SetDelayWaitFunction(DelayWaitFunction wait)
+{
+    g_wait.store(wait);
 }

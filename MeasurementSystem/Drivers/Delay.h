@@ -14,4 +14,10 @@ void StopDelays();
 void ResumeDelays();
 bool DelaysStopped();
 
+// How the sleeping waits wait; null restores real sleeps. Tests that drive the simulated instrument's
+// time put a function here that moves it on by the wait's length, so that a motor turns exactly as far as
+// its driver meant, however late a loaded machine wakes the sleeper. Set it only while no driver waits.
+using DelayWaitFunction = void (*)(unsigned int ms);
+void SetDelayWaitFunction(DelayWaitFunction wait);
+
 #endif

@@ -94,3 +94,8 @@ int LinuxPlatform::Unmount(const std::string& target)
 {
     return ::umount(target.c_str());
 }
+
+int LinuxPlatform::ClockGetTime(clockid_t clock, struct timespec* time)
+{
+    return ::clock_gettime(clock, time);
+}

@@ -23,6 +23,7 @@ public:
     int Mount(const std::string& source, const std::string& target, const std::string& fileSystem,
               unsigned long flags, const void* data) override;
     int Unmount(const std::string& target) override;
+    int ClockGetTime(clockid_t clock, struct timespec* time) override;
 };
 
 #endif

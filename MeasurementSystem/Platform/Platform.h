@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <string>
@@ -48,6 +49,9 @@ public:
     virtual int Mount(const std::string& source, const std::string& target, const std::string& fileSystem,
                       unsigned long flags, const void* data) = 0;
     virtual int Unmount(const std::string& target) = 0;
+
+    // Clocks.
+    virtual int ClockGetTime(clockid_t clock, struct timespec* time) = 0;
 };
 
 #endif

@@ -26,18 +26,21 @@ class LinkLife(LinkTestCase):
         self.start(shipped_retry_settings(self.server.port))
         link = self.server.accept(timeout=60)
         self.assertIsNotNone(link)
+        link.ask(Request(840), text("TEST_STATE"), timeout=30)
         for _ in range(2):
-            # The receiver waits out the pause after its connect before it reads.
-            response = link.ask(Request(840), text("TEST_STATE"), timeout=30)
-            first_reply = time.monotonic() - link.accepted_at
-            self.assertGreaterEqual(first_reply, wait - 0.1)
+            # The new connection comes after the close; the accept that sees it may come later still on a
+            # loaded machine, so the receiver's wait is timed from the close.
             closed = time.monotonic()
             link.close()
             link = self.server.accept(timeout=30)
             self.assertIsNotNone(link, "no new connection")
             reconnect = link.accepted_at - closed
             self.assertLess(reconnect, 2.0)
-            print("close to next accept %.3f s, accept to first reply %.3f s" % (reconnect, first_reply))
+            # The receiver waits out the pause after its connect before it reads.
+            response = link.ask(Request(840), text("TEST_STATE"), timeout=30)
+            first_reply = time.monotonic() - closed
+            print("close to next accept %.3f s, close to first reply %.3f s" % (reconnect, first_reply))
+            self.assertGreaterEqual(first_reply, wait)
             self.assertIsNotNone(response)
 
     def test_a_server_that_starts_listening_late_is_found(self):

@@ -68,6 +68,16 @@ bool InstrumentCore::Session::WaitFor(const std::function<bool()>& done, int tim
     }
 }
 
+void InstrumentCore::AdvanceTime(Clock::duration length)
+{
+    if (!m_held || length <= Clock::duration::zero())
+    {
+        return;
+    }
+    Sync(m_now + length);
+    m_changed.notify_all();
+}
+
 void InstrumentCore::Add(InstrumentPart& part)
 {
     m_parts.push_back(&part);

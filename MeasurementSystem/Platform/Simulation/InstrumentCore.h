@@ -66,6 +66,15 @@ public:
     // the end of the wait), so that what a waiting thread sees does not depend on when it gets a
     // processor.
     void HoldTime() { m_held = true; }
+    // For tests, within a session, with the time held: moves it on by length, as a wait would, and wakes
+    // the waiting sessions.
+    void AdvanceTime(Clock::duration length);
+    // Within a session: the held time, when it is held.
+    bool HeldTime(Clock::time_point& now) const
+    {
+        now = m_now;
+        return m_held;
+    }
 
     // Within a session:
     const InstrumentKnobs& Knobs() const { return m_knobs; }

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SIMULATION_INSTRUMENTMODEL_H
 #define PLATFORM_SIMULATION_INSTRUMENTMODEL_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -95,6 +96,10 @@ public:
 
     // For tests: the instrument's time moves on only while a call waits for it (InstrumentCore::HoldTime).
     void HoldTime() { InSession([&] { m_core.HoldTime(); }); }
+    // The held time, when it is held.
+    bool HeldTime(InstrumentCore::Clock::time_point& now) { return InSession([&] { return m_core.HeldTime(now); }); }
+    // For tests, with the time held: moves it on by length (InstrumentCore::AdvanceTime).
+    void AdvanceTime(std::chrono::nanoseconds length) { InSession([&] { m_core.AdvanceTime(length); }); }
 
 private:
     template <typename Look>

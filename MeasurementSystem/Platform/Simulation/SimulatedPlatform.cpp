@@ -464,3 +464,17 @@ int SimulatedPlatform::Unmap(void* address, size_t length)
     }
     return LinuxPlatform::Unmap(address, length);
 }
+
+int SimulatedPlatform::ClockGetTime(clockid_t clock, struct timespec* time)
+{
+    std::chrono::steady_clock::time_point now;
+    if (clock != CLOCK_MONOTONIC || time == nullptr || !m_instrument->HeldTime(now))
+    {
+        return LinuxPlatform::ClockGetTime(clock, time);
+    }
+    // steady_clock counts on CLOCK_MONOTONIC.
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    time->tv_sec = static_cast<time_t>(since / 1000000000);
+    time->tv_nsec = static_cast<long>(since % 1000000000);
+    return 0;
+}

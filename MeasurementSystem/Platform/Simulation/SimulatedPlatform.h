@@ -59,6 +59,11 @@ public:
     void* Map(void* address, size_t length, int protection, int flags, int fd, off_t offset) override;
     int Unmap(void* address, size_t length) override;
 
+    // While a test holds the instrument's time (InstrumentModel::HoldTime), the monotonic clock is the
+    // instrument's: a time bound of the code under test then runs with the instrument, not with how late
+    // a loaded machine runs that code.
+    int ClockGetTime(clockid_t clock, struct timespec* time) override;
+
 private:
     // A descriptor opened on a device node, with the file it was opened on.
     struct OpenNode

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "Drivers/Delay.h"
 
@@ -47,6 +48,26 @@ TEST_P(DelayTest, RunsItsLengthUntilStoppedThenEndsEveryWaitAtOnceUntilResumed)
     EXPECT_TRUE(Delay(20, busy));
     EXPECT_GE(Clock::now() - begin, 20ms);
     EXPECT_TRUE(Delay(0, busy));
+}
+
+// What a test that drives the simulated instrument's time puts in place of the sleeps.
+std::vector<unsigned> g_waited;
+
+TEST(DelayWaitFunctionTest, TakesThePlaceOfTheSleepsOnly)
+{
+    g_waited.clear();
+    SetDelayWaitFunction([](unsigned ms) { g_waited.push_back(ms); });
+    const auto begin = Clock::now();
+    EXPECT_TRUE(Delay(20000, false));
+    EXPECT_TRUE(Delay(0, false));
+    // The busy waits count processor time, which the instrument's time does not stand for.
+    EXPECT_TRUE(Delay(5, true));
+    StopDelays();
+    EXPECT_FALSE(Delay(300, false));
+    ResumeDelays();
+    SetDelayWaitFunction(nullptr);
+    EXPECT_EQ(std::vector<unsigned>({20000}), g_waited);
+    EXPECT_LT(Clock::now() - begin, 10s);
 }
 
 INSTANTIATE_TEST_SUITE_P(SleepingAndBusy, DelayTest, ::testing::Values(false, true),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -330,7 +331,15 @@ TEST_F(Engine, AKillEndsTheAnalogInputPacingAndLeavesTheRequestUnanswered)
     info.SetInterval(interval);
     request->SetAdcStatusInfo(info);
     MessageController::SendMessage(request, Controller::TestInterface);
-    ASSERT_TRUE(WaitUntil([this] { return Instrument().ConversionsStarted() >= 1; }, seconds(10)));
+    // The kill comes once the first sample has been read, while the engine paces: the read itself waits
+    // on the converter for processor time, as long as a loaded machine makes it.
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            const std::vector<std::string> events = Instrument().JournalEvents();
+            return std::any_of(events.begin(), events.end(),
+                               [](const std::string& event) { return event.compare(0, 10, "spi reply ") == 0; });
+        },
+        seconds(10)));
 
     const Clock::time_point killed = Clock::now();
     m_engine->Kill();  // as the reset does, from another thread

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "Drivers/Delay.h"
 #include "Drivers/StepperDriverMotor.h"
+#include "Platform/BoardWiring.h"
 #include "cycletool/MeasurementCycle.h"
 #include "cycletool/Simulated/CycleToolFixture.h"
 
@@ -22,8 +24,6 @@ double Seconds(Clock::time_point since)
 class CycleToolCycle : public CycleToolFixture
 {
 protected:
-    void TearDown() override { ResumeDelays(); }
-
     // Stopped, and braked: driver enabled (active low) at current level 0, holding the rotor.
     void ExpectBraked()
     {
@@ -48,23 +48,31 @@ TEST_F(CycleToolCycle, PrimingOpensTheValveTurnsThePumpAndClosesTheValve)
         EXPECT_TRUE(JournalSince(mark).empty());
     }
 
+    HoldTime();
     MeasurementCycle cycle;
     ASSERT_TRUE(cycle.init());
     // The LED is lit from the set-up on; the pump's direction line is driven to 1.
     EXPECT_EQ(0.3, Model().Light());
     EXPECT_EQ(1, Model().PinLevel(kPA3));
     Console console;
-    const Clock::time_point start = Clock::now();
     EXPECT_TRUE(cycle.doPrime());
-    EXPECT_GE(Seconds(start), 2.0);
     EXPECT_EQ("MeasurementCycle, 150, success: 1\nMeasurementCycle, 152, success: 1\nMeasurementCycle, 158, success: 1\n",
               console.Out());
     const std::vector<std::string> pump = JournalMatching("pwm 1 ");
     EXPECT_NE(pump.end(), std::find(pump.begin(), pump.end(), "pwm 1 period 625000"));
     EXPECT_NE(pump.end(), std::find(pump.begin(), pump.end(), "pwm 1 duty_cycle 312500"));
-    // Two turns; a loaded machine stops the pump late, never early.
-    EXPECT_GE(Model().PumpAngle(), 715.0);
-    EXPECT_LT(Model().PumpAngle(), 760.0);
+    // Two turns in two seconds, with the valve open all the while.
+    std::vector<std::string> fluidics;
+    for (const std::string& event : Journal())
+    {
+        if (event.compare(0, 5, "pump ") == 0 || event.compare(0, 6, "valve ") == 0)
+        {
+            fluidics.push_back(event);
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>({"valve open", "pump running 360.000 deg/s at 0.000 deg",
+                                        "pump stopped at 720.000 deg", "valve closed"}),
+              fluidics);
     EXPECT_FALSE(Model().ValveOpen());
     ExpectBraked();
 }
@@ -86,6 +94,10 @@ TEST_F(CycleToolCycle, PrimingReportsEveryStepAndTheMovesResult)
 
 TEST_F(CycleToolCycle, Homing)
 {
+    const int homeSensor = Board::kHomeSensor.Number();
+    // The pump starts at 0 degrees; the flag lies at 180 to 200. A tick of the test turns it 3.6 degrees
+    // at 360 degrees per second; a phase's clock may start a tick after the read that ended the phase
+    // before, and the tick after homing's last read may still turn the pump.
     const struct
     {
         const char* name;
@@ -93,46 +105,48 @@ TEST_F(CycleToolCycle, Homing)
         const char* knobs;
         bool homed;
         const char* period;
-        double shortest, longest;  // seconds
-        bool stopped = false;      // the program is stopping
+        double stoppedFrom, stoppedTo;  // where homing stopped the pump, degrees
+        int reads = -1;                 // where homing ends before any timed poll: its reads of the sensor
+        bool stopped = false;           // the program is stopping
     } cases[] = {
-        // The flag (180 to 200 degrees) is met half a turn from the start.
-        {"360", 360, "", true, "pwm 1 period 625000", 0.5, 5.0},
-        {"200", 200, "", true, "pwm 1 period 1125000", 0.9, 9.0},
-        // Capped at 1600 Hz, and no time to leave the flag: the first timed poll on it fails.
-        {"400", 400, "", false, "pwm 1 period 625000", 0.5, 5.0},
-        {"never reaches the flag", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 1.999, 10.0},
-        // Seen at the stop position before any timed poll.
-        {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 1.5},
-        // Leaves the flag but never reads 1 ten times in a row.
-        {"never settles", 360, "home_sensor_bounce = yes\n", false, "pwm 1 period 625000", 1.55, 10.0},
-        // Homing waits in no driver wait, so it must see the stop itself.
-        {"stopped", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 0.0, 1.0, true},
+        // Off the flag, after the ten reads that settle it.
+        {"360", 360, "", true, "pwm 1 period 625000", 200.0, 250.0},
+        {"200", 200, "", true, "pwm 1 period 1125000", 200.0, 230.0},
+        // Capped at 1600 Hz, and no time to leave the flag: the first timed poll on it fails, on the flag.
+        {"400", 400, "", false, "pwm 1 period 625000", 180.0, 199.9},
+        // Two seconds after its first timed poll.
+        {"never reaches the flag", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 720.0, 728.0},
+        // Seen at the stop position by the first read.
+        {"rests on the flag", 360, "home_sensor_stuck = low\n", false, "pwm 1 period 625000", 0.0, 3.7, 1},
+        // Leaves the flag but never reads 1 ten times in a row: a second of settling.
+        {"never settles", 360, "home_sensor_bounce = yes\n", false, "pwm 1 period 625000", 560.0, 572.0},
+        // Homing waits in no driver wait, so it must see the stop itself, before it reads the sensor.
+        {"stopped", 360, "home_sensor_stuck = high\n", false, "pwm 1 period 625000", 0.0, 0.0, 0, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         Restart(c.knobs);
+        HoldTime();
         std::unique_ptr<StepperDriverMotor> pump = MakePump();
         if (c.stopped)
         {
             StopDelays();
         }
-        const Clock::time_point start = Clock::now();
-        EXPECT_EQ(c.homed, doFindStartPosition(pump.get(), c.speed));
-        const double took = Seconds(start);
+        EXPECT_EQ(c.homed, HomeWithTimeHeld([&] { return doFindStartPosition(pump.get(), c.speed); }));
         ResumeDelays();
-        EXPECT_GE(took, c.shortest);
-        EXPECT_LE(took, c.longest);
+        if (c.reads >= 0)
+        {
+            EXPECT_EQ(static_cast<uint64_t>(c.reads),
+                      Model().ValueReads(homeSensor, 0) + Model().ValueReads(homeSensor, 1));
+        }
         const std::vector<std::string> pwm = JournalMatching("pwm 1 period");
         EXPECT_NE(pwm.end(), std::find(pwm.begin(), pwm.end(), c.period));
         ExpectBraked();
+        EXPECT_GE(Model().PumpAngle(), c.stoppedFrom);
+        EXPECT_LE(Model().PumpAngle(), c.stoppedTo);
         if (c.homed)
         {
-            // Just past the flag; a loaded machine stops the pump late (80 degrees are 220 ms at the
-            // fastest homing), a homing that misses the flag turns on for seconds.
-            EXPECT_GT(Model().PumpAngle(), 200.0);
-            EXPECT_LT(Model().PumpAngle(), 280.0);
             EXPECT_EQ(1, Model().HomeSensorLevel());
         }
         // The motor and its channel are free again.

@@ -28,6 +28,7 @@ protected:
         std::vector<std::string> traces;  // the cycle's trace lines, sorted
         std::vector<std::string> rows;    // the rows the state added to the day file
         std::vector<std::string> events;  // the instrument's journal during the state
+        unsigned durationMs;
         double seconds;
     };
 
@@ -50,6 +51,7 @@ protected:
                             MeasurementCycle::StepFlags);
         Outcome outcome;
         outcome.seconds = Seconds(start);
+        outcome.durationMs = table.GetDuration();
         outcome.flags.assign(flags, flags + MeasurementCycle::StepFlags);
         outcome.traces = LinesStartingWith(console.Out(), "MeasurementCycle");
         std::sort(outcome.traces.begin(), outcome.traces.end());
@@ -77,10 +79,11 @@ protected:
 
     // Each row: time, the reading 8 wide, the description, two empty fields. A state of a second reads
     // about 250, 500, 750 and 1000 ms in: four rows, one for 0 ms. A reading slowed by a loaded machine can
-    // leave fewer, never more. Each row holds the converter's reply that the journal shows in its place
-    // among the state's events: a device thread that a loaded machine starts late leaves the first replies
-    // with the state before's count. True when the state has all its rows.
-    static bool ExpectRows(const Outcome& state, size_t most, const Counts& counts, const std::string& description)
+    // leave fewer, never more, and the state then still lasts until less than 100 ms of it remain. Each
+    // row holds the converter's reply that the journal shows in its place among the state's events: a
+    // device thread that a loaded machine starts late leaves the first replies with the state before's
+    // count.
+    static void ExpectRows(const Outcome& state, size_t most, const Counts& counts, const std::string& description)
     {
         SCOPED_TRACE(description);
         bool changed = counts.change == nullptr;
@@ -112,7 +115,9 @@ protected:
         EXPECT_EQ(expectedTails, tails);
         EXPECT_GE(state.rows.size(), 1u);
         EXPECT_LE(state.rows.size(), most);
-        return state.rows.size() == most;
+        // Each reading waits 250 ms for its conversion.
+        EXPECT_GE(state.seconds, std::max(0.25 * static_cast<double>(state.rows.size()),
+                                          (static_cast<double>(state.durationMs) - 100.0) / 1000.0));
     }
 
     const std::vector<bool> kAllDone = std::vector<bool>(MeasurementCycle::StepFlags, true);
@@ -129,9 +134,8 @@ TEST_F(CycleToolSteps, StatesOfAPass)
     Outcome state = RunState(cycle, 1);
     EXPECT_EQ(kAllDone, state.flags);
     EXPECT_EQ(Traces(2, "MeasurementCycle, 1096, success: 1"), state.traces);
-    int whole = ExpectRows(state, 4, {1201000, "pwm 0 enable 0", 1000}, "Verify Flag (Home Poisition)") ? 1 : 0;
+    ExpectRows(state, 4, {1201000, "pwm 0 enable 0", 1000}, "Verify Flag (Home Poisition)");
     EXPECT_TRUE(DataLog::is_sd_card_mounted());
-    EXPECT_GE(state.seconds, 1.0);
     EXPECT_EQ(0.0, Model().Light());
 
     state = RunState(cycle, 2);
@@ -143,7 +147,7 @@ TEST_F(CycleToolSteps, StatesOfAPass)
     state = RunState(cycle, 3);
     EXPECT_EQ(kAllDone, state.flags);
     EXPECT_EQ(Traces(2, "MeasurementCycle, 1091, success: 1"), state.traces);
-    whole += ExpectRows(state, 4, {1000, "pwm 0 enable 1", 1201000}, "Verify Flag (No Light)") ? 1 : 0;
+    ExpectRows(state, 4, {1000, "pwm 0 enable 1", 1201000}, "Verify Flag (No Light)");
     EXPECT_TRUE(Model().ValveOpen());
     EXPECT_FALSE(JournalMatching("stirbar running", mark).empty());
     EXPECT_FALSE(Model().StirBarRunning());
@@ -164,9 +168,7 @@ TEST_F(CycleToolSteps, StatesOfAPass)
     done[MeasurementCycle::ReagentPumpFlag] = Model().ValueReads(homeSensor, 0) > flagReads;
     EXPECT_EQ(done, state.flags);
     EXPECT_EQ(Traces(3, "MeasurementCycle, 1096, success: 1"), state.traces);
-    whole += ExpectRows(state, 4, {1201000, "cell sample", 601000}, "Reagent Addition") ? 1 : 0;
-    // At least one of the three with every reading: a busy emulator has been seen to slow two of them.
-    EXPECT_GE(whole, 1);
+    ExpectRows(state, 4, {1201000, "cell sample", 601000}, "Reagent Addition");
     const std::vector<std::string> periods = JournalMatching("pwm 1 period", mark);
     EXPECT_NE(periods.end(), std::find(periods.begin(), periods.end(), "pwm 1 period 1125000"));
     EXPECT_FALSE(Model().PumpRunning());
@@ -178,34 +180,39 @@ TEST_F(CycleToolSteps, StatesOfAPass)
 
 TEST_F(CycleToolSteps, DetectorReadings)
 {
+    // A reading every 250 ms of the instrument's time, for as long as more than 100 ms of the state remain.
     const struct
     {
         const char* name;
         const char* knobs;
+        unsigned durationMs;
         bool card;
         bool status;
         size_t readings;
         size_t rows;
-        double shortest;
         bool unopenable = false;  // the card is present, its day file cannot be made
     } cases[] = {
-        {"one reading for 0 ms", "", true, true, 1, 1, 0.25},
+        {"one reading for 0 ms", "", 0, true, true, 1, 1},
+        {"a second", "", 1000, true, true, 4, 4},
+        {"a little more than three readings", "", 849, true, true, 3, 3},
+        {"room for a fourth", "", 850, true, true, 4, 4},
         // Nothing to wait for without a card: the state ends with its reading.
-        {"no card", "", false, true, 1, 0, 0.25},
+        {"no card", "", 0, false, true, 1, 0},
         // A present card is tried again after each further reading for a second, then the rows are dropped.
-        {"day file cannot be made", "", true, true, 4, 0, 1.0, true},
-        {"no converter", "missing = /dev/spidev32765.1\n", true, false, 0, 0, 0.0},
+        {"day file cannot be made", "", 0, true, true, 4, 0, true},
+        {"no converter", "missing = /dev/spidev32765.1\n", 0, true, false, 0, 0},
         // Its set-up failed, but its descriptor is open.
-        {"converter not set up", "spi_fail = wr_mode\n", true, false, 0, 0, 0.0},
-        {"failed read", "spi_read_fault = error\n", true, false, 0, 0, 0.0},
-        {"short read", "spi_read_fault = short\n", true, false, 0, 0, 0.0},
+        {"converter not set up", "spi_fail = wr_mode\n", 0, true, false, 0, 0},
+        {"failed read", "spi_read_fault = error\n", 0, true, false, 0, 0},
+        {"short read", "spi_read_fault = short\n", 0, true, false, 0, 0},
         // Every read answered with the command: the state measured nothing.
-        {"silent converter", "converter_stuck = yes\n", true, false, 1, 0, 0.25},
+        {"silent converter", "converter_stuck = yes\n", 0, true, false, 1, 0},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         Restart(c.knobs);
+        HoldTime();
         PullCard();
         SetMountTable("");
         std::filesystem::remove_all(m_root / "/mnt/sd-card");
@@ -219,27 +226,18 @@ TEST_F(CycleToolSteps, DetectorReadings)
         }
         std::vector<float> readings;
         bool status;
-        double seconds;
         {
             Console console;
             SPI converter;
             StepThreadData data;
             data.m_description = "Dark Count Measurement";
+            data.m_durationMs = c.durationMs;
             data.m_readings = &readings;
             data.m_detectorSpi = &converter;
-            const Clock::time_point start = Clock::now();
             status = doADCMonitorThread(&data);
-            seconds = Seconds(start);
         }
         EXPECT_EQ(c.status, status);
-        EXPECT_GE(seconds, c.shortest);
-        // A loaded machine can make fewer readings of the retried state, never more.
-        EXPECT_LE(readings.size(), c.readings);
-        EXPECT_GE(readings.size(), std::min<size_t>(c.readings, 1));
-        for (float reading : readings)
-        {
-            EXPECT_EQ(1000.0f, reading);
-        }
+        EXPECT_EQ(std::vector<float>(c.readings, 1000.0f), readings);
         EXPECT_EQ(c.rows, Lines(DayFile()).size());
     }
 }
@@ -262,6 +260,7 @@ TEST_F(CycleToolSteps, AConverterWithoutNewDataGivesThePreviousReading)
 
 TEST_F(CycleToolSteps, PumpTurnsForwardByTheStep)
 {
+    HoldTime();
     std::unique_ptr<StepperDriverMotor> pump = MakePump();
     StepThreadData data;
     data.m_reagentPump = pump.get();
@@ -269,20 +268,17 @@ TEST_F(CycleToolSteps, PumpTurnsForwardByTheStep)
     data.m_durationMs = 5000;
     data.m_findStartPosition = true;
     data.m_motorAngle = 360.0f;
-    ASSERT_TRUE(doReagentDeliveryThread(&data));
+    ASSERT_TRUE(HomeWithTimeHeld([&data] { return doReagentDeliveryThread(&data); }));
     data.m_findStartPosition = false;
     data.m_motorAngle = 300.0f;
     ASSERT_TRUE(doReagentDeliveryThread(&data));
     const double before = Model().PumpAngle();
     const size_t mark = Journal().size();
-    // From 300 to 90: 150 degrees forward, in the 250 ms worked out for 90.
+    // From 300 to 90: 150 degrees forward, in the 250 ms worked out for 90; in the 417 ms worked out for
+    // 150 it would turn 250.
     data.m_motorAngle = 90.0f;
     ASSERT_TRUE(doReagentDeliveryThread(&data));
-    // A loaded machine stops the pump late, never early; the time worked out for 150 degrees (417 ms)
-    // would turn it 250.
-    const double turned = Model().PumpAngle() - before;
-    EXPECT_GE(turned, 148.0);
-    EXPECT_LT(turned, 200.0);
+    EXPECT_NEAR(150.0, Model().PumpAngle() - before, 0.001);
     EXPECT_EQ(std::vector<std::string>({"pwm 1 period 375000"}), JournalMatching("pwm 1 period", mark));
 
     // Nothing to turn, or no time to turn it in.
