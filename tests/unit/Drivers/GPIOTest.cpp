@@ -22,7 +22,7 @@ void ExportByHand(int number)
     Platform::Get().Close(fd);
 }
 
-void WriteByHand(const std::string& path, const std::string& text)
+void WriteAttributeByHand(const std::string& path, const std::string& text)
 {
     const int fd = Platform::Get().Open(path, O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -70,7 +70,7 @@ TEST_F(GPIOTest, ValueTheKernelRefusesIsAFailure)
 {
     GPIO line(0, 7);
     ASSERT_TRUE(line.Configure(1, 0));
-    WriteByHand("/sys/class/gpio/pioA7/direction", "in");
+    WriteAttributeByHand("/sys/class/gpio/pioA7/direction", "in");
     Console console;
     EXPECT_FALSE(line.SetValue(1));
     EXPECT_EQ("unable to set the gpio value\n", console.Err());
@@ -96,8 +96,8 @@ TEST_F(GPIOTest, LineLeftExportedByAKilledRunIsTakenOverConfiguredAfreshAndRelea
     {
         SCOPED_TRACE(c.name);
         ExportByHand(50);
-        WriteByHand("/sys/class/gpio/pioB18/direction", c.direction);
-        WriteByHand("/sys/class/gpio/pioB18/edge", c.edge);
+        WriteAttributeByHand("/sys/class/gpio/pioB18/direction", c.direction);
+        WriteAttributeByHand("/sys/class/gpio/pioB18/edge", c.edge);
         const size_t mark = Journal().size();
         Console console;
         {
@@ -157,7 +157,7 @@ TEST_F(GPIOTest, OperationsOnALineReleasedElsewhereSayNotLockedYet)
     Console console;
     {
         GPIO line(0, 7);
-        WriteByHand("/sys/class/gpio/unexport", "7");
+        WriteAttributeByHand("/sys/class/gpio/unexport", "7");
         EXPECT_FALSE(line.SetDirection(1));
         EXPECT_FALSE(line.SetEdge(3));
         EXPECT_EQ(3, line.GetValue());
@@ -230,10 +230,10 @@ TEST_F(GPIOTest, WaitForEdgeReturnsTheLevelAfterTheFlagPasses)
     GPIO limit(0, 4);
     ASSERT_TRUE(enable.Configure(1, 0) && enable.SetValue(0));
     ASSERT_TRUE(limit.Configure(1, 0) && limit.SetValue(1));
-    WriteByHand("/sys/class/pwm/pwmchip0/export", "1");
-    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/period", "2500000");
-    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "1250000");
-    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "1");
+    WriteAttributeByHand("/sys/class/pwm/pwmchip0/export", "1");
+    WriteAttributeByHand("/sys/class/pwm/pwmchip0/pwm1/period", "2500000");
+    WriteAttributeByHand("/sys/class/pwm/pwmchip0/pwm1/duty_cycle", "1250000");
+    WriteAttributeByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "1");
     ASSERT_TRUE(Model().PumpRunning());
 
     // Two seconds and then 222 ms of the instrument's time, in slices of the driver's wait.
@@ -241,7 +241,7 @@ TEST_F(GPIOTest, WaitForEdgeReturnsTheLevelAfterTheFlagPasses)
     EXPECT_NEAR(180.0, Model().PumpAngle(), 0.001);
     EXPECT_EQ(1, sensor.WaitForEdge(5000)) << "off the flag";
     EXPECT_NEAR(200.0, Model().PumpAngle(), 0.001);
-    WriteByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "0");
-    WriteByHand("/sys/class/pwm/pwmchip0/unexport", "1");
+    WriteAttributeByHand("/sys/class/pwm/pwmchip0/pwm1/enable", "0");
+    WriteAttributeByHand("/sys/class/pwm/pwmchip0/unexport", "1");
 }
 }  // namespace

@@ -12,7 +12,7 @@
 // The records that the data messages carry. Tests run with TZ=UTC.
 namespace
 {
-TimeInfo At(time_t seconds, long nanoseconds)
+TimeInfo RecordTime(time_t seconds, long nanoseconds)
 {
     TimeInfo time;
     time.SetTime(timespec{seconds, nanoseconds});
@@ -23,12 +23,12 @@ TEST(InformationRecords, LogAndStatusLinesCarryTheTimeToTheNanosecond)
 {
     LogInfo log;
     log.SetText("Ready");
-    log.SetTime(At(1356958799, 5));
+    log.SetTime(RecordTime(1356958799, 5));
     EXPECT_EQ("UTC 2012-12-31 12:59:59.000000005 :: Ready", log.ToString());
 
     MeasurementStatusInfo status;
     status.SetText("Priming");
-    status.SetTime(At(1356958799, 123456789));
+    status.SetTime(RecordTime(1356958799, 123456789));
     EXPECT_EQ("UTC 2012-12-31 12:59:59.123456789 :: Priming", status.ToString());
 }
 
@@ -111,12 +111,12 @@ TEST(InformationRecords, RecordsWriteThemselvesIntoTheirDocument)
     ASSERT_TRUE(document.IntoElem());
     log.SetDocument(&document);
     log.SetText("a < b");
-    log.SetTime(At(0, 7));
+    log.SetTime(RecordTime(0, 7));
     EXPECT_TRUE(log.SetXML());
     results.SetDocument(&document);
     results.SetChlorine(2.5);
     results.SetIndex(9);
-    results.SetTime(At(60, 0));
+    results.SetTime(RecordTime(60, 0));
     EXPECT_TRUE(results.SetXML());
 
     document.ResetPos();

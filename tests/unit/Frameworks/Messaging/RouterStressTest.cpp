@@ -19,7 +19,7 @@ namespace
 {
 using Options = ProbeController::Options;
 
-Options Receiving(std::vector<DataMessageType> types)
+Options StressedReceiving(std::vector<DataMessageType> types)
 {
     Options options;
     options.dataTypes = std::move(types);
@@ -38,10 +38,10 @@ TEST_F(RouterStressTest, EightSendersWhileRegistrationsChangeAndAReceiverIsKille
     constexpr int kSenders = 8;
     constexpr int kPerSender = 500;
     RouterHarness harness;
-    ProbeController& logger = harness.AddProbe("LoggingControl", Receiving({LOGGING_DATA_MESSAGE}));
-    ProbeController& monitor = harness.AddProbe("SystemMonitor", Receiving({MEASUREMENT_DATA_MESSAGE}));
-    ProbeController& gui = harness.AddProbe("UserInterfaceDataControl", Receiving({MEASUREMENT_DATA_MESSAGE}));
-    ProbeController& victim = harness.AddProbe("TestInterface", Receiving({MEASUREMENT_DATA_MESSAGE}));
+    ProbeController& logger = harness.AddProbe("LoggingControl", StressedReceiving({LOGGING_DATA_MESSAGE}));
+    ProbeController& monitor = harness.AddProbe("SystemMonitor", StressedReceiving({MEASUREMENT_DATA_MESSAGE}));
+    ProbeController& gui = harness.AddProbe("UserInterfaceDataControl", StressedReceiving({MEASUREMENT_DATA_MESSAGE}));
+    ProbeController& victim = harness.AddProbe("TestInterface", StressedReceiving({MEASUREMENT_DATA_MESSAGE}));
     ProbeController& engine = harness.AddProbe("MeasurementEngine");
     for (ThreadControl* thread : std::vector<ThreadControl*>{&logger, &monitor, &gui, &victim, &engine})
     {

@@ -23,7 +23,7 @@ namespace
 {
 using std::chrono::seconds;
 
-const char* const kConfigurationPath = "/usr/share/vetra/bin/configuration/analyzer.conf.xml";
+const char* const kConfigurationFile = "/usr/share/vetra/bin/configuration/analyzer.conf.xml";
 
 std::string ShippedConfiguration()
 {
@@ -191,7 +191,7 @@ protected:
 TEST_F(ConfigurationFaults, EachMistakeIsNamedOnceAndEndsInTheStateOfAMissingKey)
 {
     const std::string shipped = ShippedConfiguration();
-    const std::string file = "\"" + Platform::Path(kConfigurationPath) + "\"";
+    const std::string file = "\"" + Platform::Path(kConfigurationFile) + "\"";
     const std::string inFile = " of " + file;
     const std::string engine = " in section \"MEASUREMENT_ENGINE_INFO\"" + inFile;
     const std::string cycle = "MeasurementControl::ReadConfiguration ";
@@ -316,14 +316,14 @@ TEST_F(ConfigurationFaults, EachMistakeIsNamedOnceAndEndsInTheStateOfAMissingKey
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::remove((m_root / kConfigurationPath).c_str());
+        std::remove((m_root / kConfigurationFile).c_str());
         if (c.edit)
         {
             std::string text = shipped;
             // The automatic start stays out of the way: its first command would come an hour later.
             SetValue("<SYSTEM_CONTROL_INFO>", "AutoStartDelay", "3600000")(text);
             c.edit(text);
-            TempRoot::WriteText(m_root / kConfigurationPath, text);
+            TempRoot::WriteText(m_root / kConfigurationFile, text);
         }
         const size_t before = Complaints().size();
         std::string failure;
