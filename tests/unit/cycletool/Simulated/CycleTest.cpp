@@ -16,11 +16,6 @@ using Clock = std::chrono::steady_clock;
 const int kPA2 = 2;
 const int kPA3 = 3;
 
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 class CycleToolCycle : public CycleToolFixture
 {
 protected:
@@ -178,7 +173,7 @@ TEST_F(CycleToolCycle, HomingWithoutItsSensorLineEndsAtOnceWithoutTurningThePump
         Console console;
         const Clock::time_point start = Clock::now();
         EXPECT_FALSE(doFindStartPosition(pump.get(), 360));
-        const double took = Seconds(start);
+        const double took = SecondsSince(start);
         // The sensor's own texts, once each: its line refused, not set up, not released.
         const std::string& said = console.Err();
         ASSERT_LT(said.size(), 100u) << std::count(said.begin(), said.end(), '\n') << " lines on stderr";

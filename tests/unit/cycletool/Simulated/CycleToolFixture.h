@@ -19,6 +19,12 @@
 #include "support/CardSlot.h"
 #include "support/WaitUntil.h"
 
+// Wall-clock seconds since a moment, for the bounds that are the behaviour itself.
+inline double SecondsSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 // A fresh simulated instrument per test, with the SD card slot.
 class CycleToolFixture : public InstrumentFixture
 {

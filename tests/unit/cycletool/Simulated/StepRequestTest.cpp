@@ -14,11 +14,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 class CycleToolSteps : public CycleToolFixture
 {
 protected:
@@ -50,7 +45,7 @@ protected:
                             table.GetADCMonitorOn(), table.GetSampleValveOn(), table.GetDescription(), flags,
                             MeasurementCycle::StepFlags);
         Outcome outcome;
-        outcome.seconds = Seconds(start);
+        outcome.seconds = SecondsSince(start);
         outcome.durationMs = table.GetDuration();
         outcome.flags.assign(flags, flags + MeasurementCycle::StepFlags);
         outcome.traces = LinesStartingWith(console.Out(), "MeasurementCycle");
