@@ -74,10 +74,18 @@ class LinkLife(LinkTestCase):
             link = self.server.accept(timeout=30)
             self.assertIsNotNone(link)
             link.ask(Request(840), text("TEST_STATE"))
+        # A descriptor the analyzer holds for a moment (a file it reads or writes now and then) may be
+        # open at either count; what twenty links leave behind would be twenty.
+        def grown():
+            now = counts()
+            return now[0] > before[0] or now[1] > before[1]
+
         deadline = time.monotonic() + 10
-        while counts() != before and time.monotonic() < deadline:
+        while grown() and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertEqual(before, counts())
+        after = counts()
+        self.assertLessEqual(after[0], before[0], "descriptors before and after: %s, %s" % (before, after))
+        self.assertLessEqual(after[1], before[1], "threads before and after: %s, %s" % (before, after))
 
     def test_a_server_that_cannot_be_reached_is_tried_at_most_once_a_second(self):
         server = TestServer()
