@@ -56,15 +56,6 @@ struct Drivers
     StepperDriverBase stirBar;
 };
 
-// The motor turns until its thread wakes to stop it: a loaded machine stops it late, never early. At the
-// fastest rate of these steps 60 degrees are about 170 ms of lateness, which an emulator on two busy cores
-// has been seen to come near; a move that misses its target misses it by far more.
-void ExpectStoppedAt(double target, double angle)
-{
-    EXPECT_GE(angle, target - 5.0);
-    EXPECT_LE(angle, target + 60.0);
-}
-
 using DeviceThreads = SimulatedBoard;
 
 TEST_F(DeviceThreads, EachDeviceThreadStartsOnlyWhenTheStepAsksForIt)
@@ -187,6 +178,8 @@ TEST_F(DeviceThreads, TheDetectorReadsTheConverterForTheStepsDuration)
 
 TEST_F(DeviceThreads, APumpStepTurnsForwardToItsAbsoluteAngle)
 {
+    // The pump turns for as long as its driver sleeps, however late the machine wakes the driver.
+    m_root.HoldTime();
     Drivers drivers;
     ReAgentDeliveryProcessing pump;
     pump.SetDevice(&drivers.pump);
@@ -194,7 +187,7 @@ TEST_F(DeviceThreads, APumpStepTurnsForwardToItsAbsoluteAngle)
     pump.SetStep(&step);
     ASSERT_TRUE(pump.Start());
     pump.Join();
-    ExpectStoppedAt(90.0, Instrument().PumpAngle());
+    EXPECT_NEAR(90.0, Instrument().PumpAngle(), 0.5);
     EXPECT_DOUBLE_EQ(90.0, pump.GetCurrentAngle());
 
     // Behind the current angle: on round, 300 degrees forward, in the time 30 degrees take at the speed.
@@ -204,12 +197,15 @@ TEST_F(DeviceThreads, APumpStepTurnsForwardToItsAbsoluteAngle)
     pump.SetStep(&step);
     ASSERT_TRUE(pump.Start());
     pump.Join();
-    ExpectStoppedAt(390.0, Instrument().PumpAngle());
+    EXPECT_NEAR(390.0, Instrument().PumpAngle(), 0.5);
     EXPECT_FALSE(Instrument().PumpRunning());
 }
 
 TEST_F(DeviceThreads, HomeSearchEndsPastTheFlagAndLeavesThePumpUsable)
 {
+    // The search's time-outs and the pump run on the instrument's time: each wait for the flag ends at its
+    // edge, however late the machine runs the search.
+    m_root.HoldTime();
     LogCapture log;
     Drivers drivers;
     ReAgentDeliveryProcessing pump;
@@ -236,6 +232,7 @@ TEST_F(DeviceThreads, AFailedHomeSearchStopsTheMotorOnceAndReleasesIt)
         int failedToFind;  // "Failed to find Home position": the sensor never left the active part
     };
     const Case cases[] = {{"home_sensor_stuck = high\n", 1}, {"home_sensor_stuck = low\n", 0}};
+    m_root.HoldTime();
     for (const Case& c : cases)
     {
         WriteKnobs(c.knob);

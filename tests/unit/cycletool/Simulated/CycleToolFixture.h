@@ -35,15 +35,9 @@ protected:
         ResumeDelays();
     }
 
-    // The instrument's time held (after a Restart too), and with it the monotonic clock of the code under
-    // test; it moves on only by the drivers' sleeps, each by its length, and by the test. The pump turns as
-    // far, and a time bound ends as late, as the code under test asked for, however late a loaded machine
-    // runs it. For tests where one thread at a time sleeps in a driver.
-    void HoldTime()
-    {
-        Model().HoldTime();
-        SetDelayWaitFunction(&AdvanceInstrumentTime);
-    }
+    // The instrument's time held, and the drivers' sleeps moving it on (SimulatedRoot::HoldTime); again
+    // after each Restart.
+    void HoldTime() { m_root.HoldTime(); }
 
     // Runs home, a homing of the pump, on a thread of its own with the time held (HoldTime); the test moves
     // the instrument's time, and with it the pump and homing's clock, on by a tick each time homing has
@@ -118,11 +112,6 @@ private:
     {
         const int line = Board::kHomeSensor.Number();
         return Model().ValueReads(line, 0) + Model().ValueReads(line, 1);
-    }
-
-    static void AdvanceInstrumentTime(unsigned ms)
-    {
-        dynamic_cast<SimulatedPlatform&>(Platform::Get()).Instrument().AdvanceTime(std::chrono::milliseconds(ms));
     }
 };
 
