@@ -361,6 +361,8 @@ TEST_F(Cycle, AFailedPrimeReadsTheConfigurationAgainWithoutItsOldSteps)
 
 TEST_F(Cycle, PrimingTurnsThePumpWithTheValveOpenThenHomesIt)
 {
+    // The moves and the home search run on the instrument's time, however late the machine runs them.
+    m_root.HoldTime();
     ASSERT_TRUE(LoadConfiguration());
     LogCapture log;
     ASSERT_TRUE(m_control->PrimeSystem());

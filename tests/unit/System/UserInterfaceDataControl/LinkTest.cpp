@@ -397,12 +397,13 @@ TEST_F(GuiLinkTest, AGuiThatStopsReadingHoldsAWriteForSecondsThenTheLinkEndsAfte
     const int small = 4096;
     ASSERT_EQ(0, setsockopt(gui.ListeningDescriptor(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small));
     GuiEnd end = Connect(gui);
-    // Larger than the most a loopback send buffer grows to (4 MiB).
-    const std::string big(16 << 20, 's');
+    // Twice the most a loopback send buffer grows to (4 MiB). No larger: each copy of the text on its way
+    // costs the thread sanitizer a second of processor time, which a loaded machine stretches many times.
+    const std::string big(8 << 20, 's');
     RouteStatus(big);
     // Held from the write's start: the text's first bytes reach the GUI.
     pollfd arriving{end.Connection(), POLLIN, 0};
-    ASSERT_EQ(1, poll(&arriving, 1, 30000));
+    ASSERT_EQ(1, poll(&arriving, 1, 120000));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil([&] { return log.Count(kWriteFailedText) == 1; }, seconds(30)));
     const auto held = std::chrono::steady_clock::now() - start;
