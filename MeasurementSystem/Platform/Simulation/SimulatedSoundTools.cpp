@@ -21,7 +21,10 @@ const char* const kPlayerScript = R"script(#!/bin/sh
 # Stand-in for aplay on the simulated instrument: "plays" for sound_play_ms of instrument.conf (default
 # 1500) with a mark of its own in sound.playing, and notes the call in sound.log. The play counts from
 # the start, as the tool's does: the mark comes first, made by the shell itself, however long a busy
-# machine then takes to run the commands that follow.
+# machine then takes to run the commands that follow. It says nothing on its error output, as the tool
+# says nothing when a stop ends it: the shell would report any command of its own that the stop's signal
+# to the group ended ("Terminated").
+exec 2>/dev/null
 mark="${0%/*}/../sound.playing/$$"
 { : >"$mark"; } 2>/dev/null || { mkdir -p "${mark%/*}" && : >"$mark"; } 2>/dev/null || exit 1
 sim=$(cd "${0%/*}/.." && pwd) || exit 1
@@ -33,9 +36,7 @@ ms=${ms:-1500}
 sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))" &
 sleeper=$!
 trap 'kill "$sleeper" 2>/dev/null; rm -f "$mark"; exit 143' HUP INT TERM
-# A stop signals the whole group: the shell would report the sleep it ended ("Terminated"), which
-# the tool it stands for never says.
-wait "$sleeper" 2>/dev/null
+wait "$sleeper"
 rm -f "$mark"
 )script";
 
