@@ -19,11 +19,20 @@ namespace
 std::mutex g_lock;
 std::vector<StreamCapture*> g_active;
 
+// Text still in the C library's buffers of the captured streams belongs to the capture. Only those
+// streams: a flush of every stream would write, from the test's thread, a data file's row that another
+// thread has put into its stream and is about to flush itself, and that thread would not learn that the
+// card took only part of it.
+void FlushCapturedStreams()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
 // Gives the descriptor of one capture back; g_lock held.
 void Restore(int descriptor, int& saved)
 {
-    // Text still in the C library's buffers belongs to the capture.
-    std::fflush(nullptr);
+    FlushCapturedStreams();
     ::dup2(saved, descriptor);
     ::close(saved);
     saved = -1;
@@ -73,7 +82,7 @@ StreamCapture::StreamCapture(int descriptor, const std::string& path) : m_descri
         throw std::runtime_error("cannot open " + m_path);
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    std::fflush(nullptr);
+    FlushCapturedStreams();
     m_saved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     ::dup2(file, descriptor);
     ::close(file);
@@ -125,6 +134,6 @@ void StreamCapture::EndLocked()
 
 std::string StreamCapture::Text() const
 {
-    std::fflush(nullptr);
+    FlushCapturedStreams();
     return TempRoot::ReadText(m_path);
 }
